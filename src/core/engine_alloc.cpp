@@ -1,0 +1,53 @@
+// Allocation goes straight to the C library; the only addition is the failure countdown that
+// tests arm with failAllocation.
+#include "core/engine_alloc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+long countdown = 0;   // allocations left before the one that fails; 0 = no failure armed
+bool failForever = false;
+bool failing = false; // set once the countdown has run out in persistent mode
+long allocations = 0;
+
+// Counts one allocation and says whether it is to fail.
+bool shouldFail() {
+  ++allocations;
+  if (failing) return true;
+  if (countdown == 0) return false;
+  if (--countdown > 0) return false;
+  failing = failForever;
+  return true;
+}
+
+}  // namespace
+
+void* engineMalloc(size_t size) { return shouldFail() ? nullptr : std::malloc(size ? size : 1); }
+
+void* engineCalloc(size_t count, size_t size) {
+  if (shouldFail()) return nullptr;
+  return std::calloc(count ? count : 1, size ? size : 1);
+}
+
+void* engineRealloc(void* block, size_t size) {
+  return shouldFail() ? nullptr : std::realloc(block, size ? size : 1);
+}
+
+void engineFree(void* block) { std::free(block); }
+
+char* engineStrdup(const char* text) {
+  size_t length = std::strlen(text);
+  char* copy = static_cast<char*>(engineMalloc(length + 1));
+  if (copy) std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void failAllocation(long nth, bool persistent) {
+  countdown = nth > 0 ? nth : 0;
+  failForever = persistent;
+  failing = false;
+}
+
+long allocationCount() { return allocations; }

@@ -1,0 +1,4 @@
+// The program entry: everything happens in runProgram.
+#include "core/program.h"
+
+int main() { return runProgram(); }

@@ -1,0 +1,47 @@
+// The cooperative task scheduler: a static table of 512 task slots kept in one doubly linked
+// list ordered by priority, between a built-in head (priority 1) and tail (priority 12). A
+// task changes its behaviour from frame to frame by replacing its own per-frame operation.
+#pragma once
+
+struct Task;
+using TaskOperation = void (*)(Task* task);
+
+enum TaskState { TaskBuiltIn = 0, TaskActive = 1, TaskFree = 2, TaskFinishing = 3 };
+
+struct Task {
+  int state;
+  int priority;
+  int childCount;
+  Task* parent;
+  Task* prev;
+  Task* next;
+  void* userData;
+  TaskOperation onFrame;
+  TaskOperation onFinish;
+};
+
+constexpr int kTaskSlots = 512;
+
+struct TaskScheduler {
+  Task slots[kTaskSlots];
+  Task* head;
+  Task* tail;
+  int taskCount;
+};
+
+// Sets up the table and the built-in tasks, then makes the engine context.
+void initScheduler();
+// A new task behind all tasks of equal or lower priority, or null when no slot is free.
+Task* addTask(Task* parent, TaskOperation onFrame, TaskOperation onFinish, int priority);
+void endTask(Task* task);
+// Null leaves the operation unchanged.
+void setTaskFrame(Task* task, TaskOperation onFrame);
+void runFrame();
+void endAllTasks();
+Task* headTask();
+Task* tailTask();
+const TaskScheduler* scheduler();
+
+// Test seam: the operations the built-in tasks start with. By default the head starts the
+// scenario and the tail presents frames; a test may run frames with its own.
+void setBuiltInOperations(TaskOperation headStart, TaskOperation tailStart);

@@ -1,0 +1,35 @@
+// The scenario task plays the scenario: a state machine whose states are per-frame operations
+// of one task, swapped with setTaskFrame. It owns the script context, the table of layers by
+// name and two text boxes of the layer manager, the message box and the menu box.
+#pragma once
+
+struct Dictionary;
+struct ScriptContext;
+struct Task;
+struct TextBox;
+struct TextBuffer;
+
+using ScenarioState = void (*)(Task* task);
+
+struct ScenarioTask {
+  int choiceCursor;
+  int menuCursor;
+  ScriptContext* script;
+  Dictionary* layers;  // layer name -> Layer*
+  TextBuffer* slotName;
+  TextBox* messageBox;
+  TextBox* menuBox;
+  ScenarioState returnState;
+};
+
+// The head task's first-frame operation calls it with the head.
+void startScenario(Task* parent);
+void finishScenario(Task* task);
+void enterStateFor(Task* task, int result);
+void continueScenario(Task* task);
+
+void stateRunBlock(Task* task);
+void stateWaitReader(Task* task);
+void stateFadeThenAdvance(Task* task);
+void stateChoice(Task* task);
+void stateOpenMenu(Task* task);

@@ -1,0 +1,29 @@
+// The texts of the system menu, the number of save slots, the save-name template and the
+// credit text, read from "Settings.xml" of the scenario archive with defaults for whatever the
+// document lacks.
+#pragma once
+
+struct Archive;
+struct TextBuffer;
+
+struct Settings {
+  TextBuffer* yesText;
+  TextBuffer* noText;
+  TextBuffer* saveText;
+  TextBuffer* loadText;
+  TextBuffer* creditEntryText;
+  int saveSlotCount;
+  TextBuffer* saveNameTemplate;
+  TextBuffer* emptySlotName;
+  TextBuffer* creditText;
+};
+
+// The settings, or null only when memory for the defaults is short.
+Settings* loadSettings(Archive* archive);
+void destroySettings(Settings* settings);  // null is ignored
+// i = 0 yes, 1 no, 2 save, 3 load, 4 credit; null otherwise.
+const char* menuText(const Settings* settings, int i);
+int saveSlotCount(const Settings* settings);
+const char* saveNameTemplate(const Settings* settings);
+const char* emptySlotName(const Settings* settings);
+const char* creditText(const Settings* settings);

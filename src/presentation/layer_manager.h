@@ -1,0 +1,73 @@
+// The layer manager owns everything that ends up on the screen: the image layers in priority
+// order, the text boxes, the font, and the four 640x480 surfaces. Once per frame it brings the
+// finished picture (screenSurface) up to date, redrawing only what changed, and it runs the
+// crossfade and the two whole-screen effects, dimming and the mask.
+#pragma once
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
+
+#include <cstdint>
+
+struct ImageSource;
+struct TextBox;
+
+struct Layer {
+  ImageSource* image;  // owned; null = empty layer
+  int16_t x, y;
+  uint16_t width, height;
+  int updateFromPriority;  // -1 = none
+  int changed;
+  bool isUpdateLowerLayer;
+  bool isClearUpperLayer;
+  int priority;  // 0..254; the sentinels hold -1 and 255
+  Layer* updateFromLayer;
+  Layer* previous;
+  Layer* next;
+};
+
+struct LayerManager;
+using TransitionStep = void (*)(LayerManager* manager);
+
+struct LayerManager {
+  int redrawAll;
+  int textVisible;
+  int textChanged;
+  int dimmed;
+  int masked;
+  TextBox* textBoxList;  // newest first
+  Layer* layerList;      // the bottom sentinel; ascending priority up to the top sentinel
+  SDL_Surface* transitionSurface;
+  SDL_Surface* screenSurface;
+  SDL_Surface* layerSurface;
+  SDL_Surface* shadeSurface;
+  int transitionActive;
+  int transitionSteps;
+  int transitionStep;
+  uint32_t nextStepTime;
+  int stepInterval;
+  TransitionStep stepOperation;
+  TTF_Font* font;
+  char* lineBuffer;
+  int lineBufferCapacity;
+};
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+// Needs the video mode to be set (the surfaces are converted to the display format).
+LayerManager* createLayerManager();
+void destroyLayerManager(LayerManager* manager);  // null is ignored
+SDL_Surface* screenSurface(LayerManager* manager);
+// 0 when screenSurface received new content that must be presented, 1 when nothing changed.
+int composeFrame(LayerManager* manager);
+Layer* createLayer(LayerManager* manager, bool isUpdateLowerLayer, bool isClearUpperLayer,
+                   int16_t x, int16_t y, uint16_t width, uint16_t height, int priority);
+int setUpdateFromPriority(LayerManager* manager, Layer* layer, int priority);
+// 1 when an image was set, 0 when nothing could be loaded (the layer is then empty).
+int setLayerImage(LayerManager* manager, Layer* layer, const char* name);
+void setDimmed(LayerManager* manager, int on);
+void setMask(LayerManager* manager, int on);
+// Kind 0 is the crossfade; 1 started, 0 refused.
+int startTransition(LayerManager* manager, int kind);
+int isTransitionActive(LayerManager* manager);

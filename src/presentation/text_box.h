@@ -1,0 +1,41 @@
+// Text boxes: rectangles of the screen in which lines of text are drawn over the layer
+// picture. Each line is rendered once, when it is added; drawing a box only blits. A line can
+// be highlighted (inverse video) and a pointer position mapped to the line under it, which
+// makes a box a choice list.
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <cstdint>
+
+struct LayerManager;
+
+struct TextBox {
+  SDL_Surface** lines;  // owned
+  int translucent;
+  int lineCapacity;
+  int lineCount;
+  int16_t x, y;
+  uint16_t width, height;
+  int hidden;
+  int highlight;  // -1 = none
+  TextBox* previous;
+  TextBox* next;
+};
+
+TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t width,
+                       uint16_t height);
+void setTextBoxRect(LayerManager* manager, TextBox* box, int16_t x, int16_t y, uint16_t width,
+                    uint16_t height);
+int setTextBoxHidden(LayerManager* manager, TextBox* box, int hidden);
+int setTranslucent(LayerManager* manager, TextBox* box, int on);
+void setText(LayerManager* manager, TextBox* box, const char* text);
+void addLine(LayerManager* manager, TextBox* box, const char* text);
+void clearTextBox(LayerManager* manager, TextBox* box);
+void setHighlight(LayerManager* manager, TextBox* box, int index);
+int lineAt(const TextBox* box, int x, int y);
+void drawTextBoxes(LayerManager* manager, SDL_Surface* target);
+// Frees a box's lines and the box; the layer manager calls it for every box it owns.
+void destroyTextBox(TextBox* box);
+void invertRect(SDL_Surface* source, SDL_Rect* sourceRect, SDL_Surface* target,
+                SDL_Rect* targetRect);

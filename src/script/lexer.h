@@ -1,0 +1,7 @@
+// Reads one scenario file of the archive into statements and labels.
+#pragma once
+
+struct ScriptContext;
+
+// 0 when the entry was read, 1 when it cannot be opened (nothing changes then).
+int loadScenarioFile(ScriptContext* context, const char* name);

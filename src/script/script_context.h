@@ -1,0 +1,76 @@
+// The whole state of a running scenario: the scenario archive "ta", the declared variables,
+// the command table, the statements and labels of the current file, the execution position,
+// the command block and choice list of the last advance, the texts the message window and the
+// saves need, the layer definitions and the settings.
+#pragma once
+
+struct Archive;
+struct Dictionary;
+struct LayerDefinitions;
+struct Settings;
+struct StringList;
+struct TextBuffer;
+
+enum MessageKind { MessageSentence = 0, MessageSelect = 1, MessageNone = 2 };
+
+enum CommandCode {
+  CommandVariable = 0,
+  CommandIfjamp = 1,
+  CommandJamp = 2,
+  CommandLayer = 3,
+  CommandMusic = 4,
+  CommandSound = 5,
+  CommandText = 6,  // "*t"
+  CommandMix = 7,
+  CommandMask = 8,
+  CommandLoad = 9,
+  CommandReset = 10,
+  CommandTextbox = 11,
+  CommandTitle = 12,
+  CommandTrans = 13,
+  CommandChapter = 14,
+  CommandSelectStart = 15,  // "*ss"
+  CommandSelectEnd = 17,    // "*se"
+};
+
+// Indices of statusTexts.
+enum StatusText { StatusMask = 0, StatusMusic = 1, StatusTitle = 2, StatusTrans = 3 };
+
+constexpr int kNameLimit = 127;  // statement names, arguments, the file name
+constexpr int kTextLimit = 511;  // a text block
+
+struct TextBoxRect {
+  int x, y, width, height;
+};
+
+struct ScriptContext {
+  Archive* archive;
+  Dictionary* variables;  // name -> value (entry number)
+  StringList* globalVariableNames;
+  StringList* localVariableNames;
+  Dictionary* commands;  // name -> CommandCode; for layers the pointer is the value TextBuffer
+  StringList* blockNames;
+  StringList* blockArguments;
+  StringList* choiceLabels;
+  StringList* choiceTexts;
+  TextBuffer* scratch;
+  TextBuffer* message;
+  TextBuffer* chapterName;
+  int messageKind;
+  LayerDefinitions* layerDefinitions;
+  Settings* settings;
+  TextBuffer* statusTexts[4];
+  char fileName[kNameLimit + 1];
+  int position;
+  StringList* statementNames;
+  StringList* statementArguments;
+  Dictionary* labels;  // label -> statement index
+  TextBoxRect textBoxRect;
+};
+
+// A ready context that has already run its first advance, or null (no archive, no readable
+// Layers.xml, or no memory).
+ScriptContext* createScript(const char* archiveName);
+void destroyScript(ScriptContext* context);  // null is ignored
+LayerDefinitions* scriptLayerDefinitions(ScriptContext* context);
+Settings* scriptSettings(ScriptContext* context);

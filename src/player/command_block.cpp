@@ -1,0 +1,114 @@
+// Carries out one command block. The script engine leaves an ordered list of (name, argument)
+// pairs; each is acted on by its command code in order, and "mix" and "*ss" end the block at
+// once, since what follows them belongs to the next stop. The result tells the scenario task
+// which state comes next.
+#include "player/command_block.h"
+
+#include <SDL/SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/engine_context.h"
+#include "player/audio.h"
+#include "player/scenario_task.h"
+#include "presentation/layer_manager.h"
+#include "presentation/text_box.h"
+#include "script/containers.h"
+#include "script/execution.h"
+#include "script/script_context.h"
+
+namespace {
+
+constexpr int kCaptionSize = 256;  // the caption holds at most 255 bytes
+
+// Cuts the caption at a UTF-8 character boundary, so a long title never ends in half a
+// character that the window system would show as garbage.
+void cutAtCharacterBoundary(char* text, int length) {
+  int end = length;
+  if (end >= kCaptionSize) end = kCaptionSize - 1;
+  if (length > end) {
+    // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  }
+  text[end] = '\0';
+}
+
+void setCaption(const char* argument) {
+  char caption[kCaptionSize * 2];
+  int length = std::snprintf(caption, sizeof caption, "%s - Tirnel", argument);
+  if (length < 0) return;
+  if (length >= static_cast<int>(sizeof caption)) length = sizeof caption - 1;
+  cutAtCharacterBoundary(caption, length);
+  SDL_WM_SetCaption(caption, nullptr);
+}
+
+void setLayerCommand(ScenarioTask* data, LayerManager* manager, const char* name,
+                     const char* argument) {
+  DictionaryEntry* entry = dictionaryFind(data->layers, name, true);
+  if (!entry || !manager) return;
+  Layer* layer = static_cast<Layer*>(entryPointer(entry));
+  if (layer) setLayerImage(manager, layer, argument);
+}
+
+void showChoices(ScenarioTask* data, LayerManager* manager) {
+  if (!manager) return;
+  clearTextBox(manager, data->messageBox);
+  int count = choiceCount(data->script);
+  for (int j = 0; j < count; ++j) addLine(manager, data->messageBox, choiceText(data->script, j));
+}
+
+void setMessageBoxRect(ScenarioTask* data, LayerManager* manager) {
+  if (!manager) return;
+  TextBoxRect rect = copyTextBoxRect(data->script);
+  setTextBoxRect(manager, data->messageBox, static_cast<int16_t>(rect.x),
+                 static_cast<int16_t>(rect.y), static_cast<uint16_t>(rect.width),
+                 static_cast<uint16_t>(rect.height));
+}
+
+}  // namespace
+
+int runCommandBlock(ScenarioTask* data) {
+  LayerManager* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+  ScriptContext* script = data->script;
+  int count = blockCount(script);
+  for (int i = 0; i < count; ++i) {
+    const char* name = blockCommandName(script, i);
+    const char* argument = blockArgument(script, i);
+    switch (blockCommandCode(script, i)) {
+      case CommandLayer:
+        setLayerCommand(data, manager, name, argument);
+        break;
+      case CommandMusic:
+        playMusic(argument);
+        break;
+      case CommandSound:
+        playSound(argument);
+        break;
+      case CommandText:
+        if (manager) setText(manager, data->messageBox, messageText(script));
+        break;
+      case CommandMix:
+        if (manager) startTransition(manager, 0);
+        return BlockCrossfade;
+      case CommandMask:
+        if (manager) setMask(manager, isOn(argument) == 0 ? 1 : 0);
+        break;
+      case CommandTextbox:
+        setMessageBoxRect(data, manager);
+        break;
+      case CommandTitle:
+        setCaption(argument);
+        break;
+      case CommandTrans:
+        if (manager) setTranslucent(manager, data->messageBox, isOn(argument) == 0 ? 1 : 0);
+        break;
+      case CommandSelectStart:
+        showChoices(data, manager);
+        return BlockChoices;
+      default:
+        return BlockNotDisplay;
+    }
+  }
+  return BlockDone;
+}

@@ -1,0 +1,217 @@
+// The scenario task: the one task the engine adds to the scheduler. Its per-frame operation is
+// its current state; each state reads the input code of the frame, acts, and installs the next
+// state with setTaskFrame. The reading states are here: run the block gathered by the last
+// advance, wait for the reader, wait for a crossfade to end, and let the reader choose.
+//
+// The task owns the script context, the table of layers by name and the slot-name buffer. The
+// layers and the two text boxes belong to the layer manager and live as long as it does.
+#include "player/scenario_task.h"
+
+#include <SDL/SDL.h>
+
+#include <cstdint>
+
+#include "core/engine_alloc.h"
+#include "core/engine_context.h"
+#include "core/input.h"
+#include "core/scheduler.h"
+#include "persistence/global_save.h"
+#include "player/command_block.h"
+#include "presentation/layer_definitions.h"
+#include "presentation/layer_manager.h"
+#include "presentation/text_box.h"
+#include "script/containers.h"
+#include "script/execution.h"
+#include "script/script_context.h"
+#include "script/text_buffer.h"
+
+namespace {
+
+constexpr int kScenarioPriority = 2;
+
+ScenarioTask* taskData(Task* task) { return static_cast<ScenarioTask*>(task->userData); }
+
+LayerManager* layerManager() {
+  return static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+}
+
+void releaseData(ScenarioTask* data) {
+  destroyScript(data->script);
+  destroyDictionary(data->layers);
+  destroyTextBuffer(data->slotName);
+  engineFree(data);
+}
+
+// One layer of the manager per definition, in definition order, kept by name. A definition
+// the manager refuses (a priority out of range) makes no layer, and its commands do nothing.
+void createLayers(ScenarioTask* data, LayerManager* manager) {
+  LayerDefinitions* definitions = scriptLayerDefinitions(data->script);
+  int count = layerCount(definitions);
+  for (int i = 0; i < count; ++i) {
+    Layer* layer = createLayer(manager, layerIsUpdateLowerLayer(definitions, i),
+                               layerIsClearUpperLayer(definitions, i),
+                               static_cast<int16_t>(layerX(definitions, i)),
+                               static_cast<int16_t>(layerY(definitions, i)),
+                               static_cast<uint16_t>(layerWidth(definitions, i)),
+                               static_cast<uint16_t>(layerHeight(definitions, i)),
+                               layerPriority(definitions, i));
+    if (!layer) continue;
+    setUpdateFromPriority(manager, layer, layerUpdateFromPriority(definitions, i));
+    DictionaryEntry* entry = dictionaryFind(data->layers, layerName(definitions, i), false);
+    if (entry) setEntryPointer(entry, layer);
+  }
+}
+
+// Highlights line index of the box (-1 shows none).
+void highlight(TextBox* box, int index) {
+  LayerManager* manager = layerManager();
+  if (manager) setHighlight(manager, box, index);
+}
+
+// The line of the box under the pointer, or -1.
+int hitBox(const TextBox* box) { return lineAt(box, pointerX(), pointerY()); }
+
+void openMenuFrom(Task* task, ScenarioState state) {
+  taskData(task)->returnState = state;
+  setTaskFrame(task, stateOpenMenu);
+}
+
+void takeChoice(Task* task, int index) {
+  selectChoice(taskData(task)->script, index);
+  continueScenario(task);
+}
+
+}  // namespace
+
+void startScenario(Task* parent) {
+  LayerManager* manager = layerManager();
+  if (engineAbsent() || !manager) return;
+  Task* task = addTask(parent, stateRunBlock, finishScenario, kScenarioPriority);
+  if (!task) return;
+  auto* data = static_cast<ScenarioTask*>(engineCalloc(1, sizeof(ScenarioTask)));
+  if (!data) {
+    endTask(task);
+    return;
+  }
+  data->choiceCursor = -1;
+  data->menuCursor = -1;
+  task->userData = data;
+  data->script = createScript("ta");
+  if (data->script) loadGlobalSave(data->script);
+  data->layers = createDictionary(50, 50);
+  data->slotName = createTextBuffer();
+  if (!data->script || !data->layers || !data->slotName) {
+    releaseData(data);
+    task->userData = nullptr;
+    endTask(task);
+    return;
+  }
+  createLayers(data, manager);
+  data->messageBox = createTextBox(manager, 0, 0, 640, 480);
+  data->menuBox = createTextBox(manager, 10, 10, 450, 400);
+  setTextBoxHidden(manager, data->menuBox, 1);
+}
+
+void finishScenario(Task* task) {
+  ScenarioTask* data = taskData(task);
+  if (!data) return;
+  if (data->script) saveGlobalSave(data->script);
+  releaseData(data);
+  task->userData = nullptr;
+}
+
+void enterStateFor(Task* task, int result) {
+  switch (result) {
+    case BlockChoices:
+      taskData(task)->choiceCursor = -1;
+      setTaskFrame(task, stateChoice);
+      break;
+    case BlockCrossfade:
+      setTaskFrame(task, stateFadeThenAdvance);
+      break;
+    default:
+      setTaskFrame(task, stateWaitReader);
+      break;
+  }
+}
+
+void continueScenario(Task* task) {
+  ScenarioTask* data = taskData(task);
+  advance(data->script);
+  enterStateFor(task, runCommandBlock(data));
+}
+
+void stateRunBlock(Task* task) { enterStateFor(task, runCommandBlock(taskData(task))); }
+
+void stateWaitReader(Task* task) {
+  int code = currentInput();
+  // A held Shift reads on without a key: one stop per frame, and it keeps the menu shut.
+  if (SDL_GetModState() & (KMOD_LSHIFT | KMOD_RSHIFT)) code = InputDecide;
+  switch (code) {
+    case InputAdvance:
+    case InputDecide:
+    case InputClick:
+      continueScenario(task);
+      break;
+    case InputCancel:
+    case InputRightClick:
+      openMenuFrom(task, stateWaitReader);
+      break;
+    default:
+      break;
+  }
+}
+
+void stateFadeThenAdvance(Task* task) {
+  LayerManager* manager = layerManager();
+  if (manager && isTransitionActive(manager)) return;
+  continueScenario(task);
+}
+
+void stateChoice(Task* task) {
+  ScenarioTask* data = taskData(task);
+  int n = choiceCount(data->script);
+  switch (currentInput()) {
+    case InputUp:
+      if (--data->choiceCursor < 0) data->choiceCursor = n - 1;
+      highlight(data->messageBox, data->choiceCursor);
+      break;
+    case InputDown:
+      if (++data->choiceCursor >= n) data->choiceCursor = 0;
+      highlight(data->messageBox, data->choiceCursor);
+      break;
+    case InputPointerMove: {
+      int line = hitBox(data->messageBox);
+      if (line >= 0) {
+        highlight(data->messageBox, line);
+        data->choiceCursor = line;
+      }
+      break;
+    }
+    case InputClick: {
+      int line = hitBox(data->messageBox);
+      if (line < 0) {
+        highlight(data->messageBox, -1);
+        data->choiceCursor = -1;
+      } else {
+        data->choiceCursor = line;
+        // Only a line that stands for a choice is taken; a box whose lines and choices
+        // disagree (a line that failed to render) must not select past the list.
+        if (line < n) takeChoice(task, line);
+      }
+      break;
+    }
+    case InputDecide:
+      if (data->choiceCursor >= 0 && data->choiceCursor < n) takeChoice(task, data->choiceCursor);
+      break;
+    case InputCancel:
+    case InputRightClick:
+      openMenuFrom(task, stateChoice);
+      break;
+    default:
+      break;
+  }
+}
+
+// The system menu is not built yet: cancelling returns straight to the reading state.
+void stateOpenMenu(Task* task) { setTaskFrame(task, taskData(task)->returnState); }

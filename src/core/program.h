@@ -1,4 +1,6 @@
-// Start-up, the main loop and shutdown of the engine.
+// Start-up, the main loop and shutdown of the engine. runProgram is the whole program; the
+// pieces it runs are public so that tests can drive the loop one pass at a time with events
+// of their own.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -7,3 +9,24 @@
 int runProgram();
 // Handles one SDL event; 1 for SDL_QUIT (leave the loop), else 0.
 int dispatchEvent(const SDL_Event& event);
+
+// Start-up up to the first frame: SDL, the font library, the window, the audio device, the
+// scheduler with the engine context, and the random seed. 0, or 1 when something could not
+// be brought up (what was brought up is closed again).
+int startEngine();
+// One pass of the main loop: handles every waiting event, then runs one frame, clears the
+// input code when events were handled, and sleeps 5 ms. 1 when the loop must end (an SDL_QUIT
+// event, or no engine context), else 0.
+int mainLoopStep();
+// Ends every task and closes the audio device, the window, the font library and SDL.
+void shutdownEngine();
+
+// The surface of the window: the result of the last SDL_SetVideoMode (null when that failed).
+SDL_Surface* displaySurface();
+// 1 while the window is in full-screen mode.
+int fullScreen();
+
+// Test seam: the function that sets the video mode (SDL_SetVideoMode by default; null restores
+// it), so that a test can make a mode change fail.
+using VideoModeFunction = SDL_Surface* (*)(int width, int height, int depth, Uint32 flags);
+void setVideoModeFunction(VideoModeFunction setMode);

@@ -43,5 +43,6 @@ Task* tailTask();
 const TaskScheduler* scheduler();
 
 // Test seam: the operations the built-in tasks start with. By default the head starts the
-// scenario and the tail presents frames; a test may run frames with its own.
+// scenario and the tail presents frames; a test may run frames with its own. A null argument
+// restores the default. Takes effect at the next initScheduler.
 void setBuiltInOperations(TaskOperation headStart, TaskOperation tailStart);

@@ -1,0 +1,176 @@
+// The task scheduler. Every task lives in one slot of a static table and, while in use, in
+// one doubly linked list ordered by priority between the built-in head and tail. A frame calls
+// the head's operation, then every active task in list order, then the tail's operation, and
+// finally unlinks the tasks that ended during the frame, so that a task may end, add or
+// re-program tasks (itself included) from inside its own operation without breaking the walk.
+// Nothing here allocates: adding a task takes the first free slot in table order.
+#include "core/scheduler.h"
+
+#include <SDL/SDL.h>
+
+#include "core/engine_context.h"
+#include "player/scenario_task.h"
+#include "presentation/layer_manager.h"
+
+namespace {
+
+TaskScheduler table;
+
+void doNothing(Task*) {}
+
+// From the second frame on: bring the picture up to date and ask the main loop to show it
+// when it changed.
+void presentFrame(Task*) {
+  auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+  if (!manager) return;
+  if (composeFrame(manager) != 0) return;
+  SDL_Event expose = {};
+  expose.type = SDL_VIDEOEXPOSE;
+  SDL_PushEvent(&expose);
+}
+
+// The head's first frame: the scenario task is added behind the head, so it runs in this same
+// frame.
+void startScenarioOnce(Task* head) {
+  startScenario(head);
+  setTaskFrame(head, doNothing);
+}
+
+// The tail's first frame only installs the presenter; the scenario has not drawn anything yet.
+void startPresenting(Task* tail) { setTaskFrame(tail, presentFrame); }
+
+TaskOperation headStartOperation = startScenarioOnce;
+TaskOperation tailStartOperation = startPresenting;
+
+void clearSlot(Task* task) {
+  task->state = TaskFree;
+  task->childCount = 0;
+  task->parent = nullptr;
+  task->prev = nullptr;
+  task->next = nullptr;
+  task->userData = nullptr;
+  task->onFrame = nullptr;
+  task->onFinish = nullptr;
+}
+
+void setBuiltIn(Task* task, int priority, TaskOperation onFrame, TaskOperation onFinish) {
+  task->state = TaskBuiltIn;
+  task->priority = priority;
+  task->onFrame = onFrame;
+  task->onFinish = onFinish;
+}
+
+// Links task in before the first task of greater priority, so it follows its equals.
+void linkByPriority(Task* task) {
+  Task* at = table.head;
+  while (at->next && at->priority <= task->priority) at = at->next;
+  // The tail (priority 12) has the greatest priority of all, so the walk always stops at a
+  // task that has a predecessor.
+  task->prev = at->prev;
+  task->next = at;
+  at->prev->next = task;
+  at->prev = task;
+}
+
+void unlinkFinished() {
+  Task* task = table.head;
+  while (task) {
+    Task* next = task->next;
+    if (task->state == TaskFinishing) {
+      task->prev->next = task->next;
+      task->next->prev = task->prev;
+      clearSlot(task);
+      --table.taskCount;
+    }
+    task = next;
+  }
+}
+
+void finishBuiltIn(Task* task) {
+  TaskOperation finish = task->onFinish;
+  task->onFinish = nullptr;
+  if (finish) finish(task);
+}
+
+}  // namespace
+
+void initScheduler() {
+  table.taskCount = 0;
+  for (Task& slot : table.slots) clearSlot(&slot);
+  table.head = &table.slots[0];
+  table.tail = &table.slots[1];
+
+  setBuiltIn(table.head, 1, headStartOperation, destroyEngineContext);
+  table.head->next = table.tail;
+  table.taskCount = 1;
+  setBuiltIn(table.tail, 12, tailStartOperation, doNothing);
+  table.tail->prev = table.head;
+  table.taskCount = 2;
+
+  createEngineContext();
+}
+
+Task* addTask(Task* parent, TaskOperation onFrame, TaskOperation onFinish, int priority) {
+  Task* task = nullptr;
+  for (Task& slot : table.slots) {
+    if (slot.state == TaskFree) {
+      task = &slot;
+      break;
+    }
+  }
+  if (!task) return nullptr;
+  task->childCount = 0;
+  task->state = TaskActive;
+  task->parent = parent;
+  if (parent) ++parent->childCount;
+  task->onFrame = onFrame;
+  task->onFinish = onFinish;
+  task->priority = priority;
+  task->userData = nullptr;
+  linkByPriority(task);
+  ++table.taskCount;
+  return task;
+}
+
+void endTask(Task* task) {
+  if (task->onFinish) {
+    TaskOperation finish = task->onFinish;
+    // Cleared before the call, so a finish operation that ends its own task does not recur.
+    task->onFinish = nullptr;
+    finish(task);
+  }
+  if (task->parent) --task->parent->childCount;
+  task->state = TaskFinishing;
+}
+
+void setTaskFrame(Task* task, TaskOperation onFrame) {
+  if (onFrame) task->onFrame = onFrame;
+}
+
+void runFrame() {
+  if (table.head->onFrame) table.head->onFrame(table.head);
+  for (Task* task = table.head; task; task = task->next) {
+    if (task->state == TaskActive && task->onFrame) task->onFrame(task);
+  }
+  if (table.tail->onFrame) table.tail->onFrame(table.tail);
+  unlinkFinished();
+}
+
+void endAllTasks() {
+  for (Task* task = table.head; task; task = task->next) {
+    if (task->state == TaskActive) endTask(task);
+  }
+  // The head goes before the tail: its finish releases the engine context.
+  finishBuiltIn(table.head);
+  finishBuiltIn(table.tail);
+  unlinkFinished();
+}
+
+Task* headTask() { return table.head; }
+Task* tailTask() { return table.tail; }
+const TaskScheduler* scheduler() { return &table; }
+
+void setBuiltInOperations(TaskOperation headStart, TaskOperation tailStart) {
+  headStartOperation = headStart ? headStart : startScenarioOnce;
+  tailStartOperation = tailStart ? tailStart : startPresenting;
+}

@@ -1,0 +1,11 @@
+// Where the text face comes from. The layout expects a Mincho face at 20 points; on this
+// platform fontconfig finds one, and a user can name a file of their own.
+#pragma once
+
+#include <cstddef>
+
+// The file and the face index within it (a collection holds several faces) of the text face:
+// the file named by TIRNEL_FONT when it is readable, else an installed "MS Mincho", else the
+// best serif face that covers Japanese, else any serif face. False when there is none or the
+// path does not fit into capacity bytes.
+bool findFontPath(char* path, size_t capacity, int* faceIndex);

@@ -1,0 +1,323 @@
+// Image sources. A still image is one converted surface. An animation is a small random state
+// machine read from an ImageTransition document: every frame names its picture, its offset,
+// weighted waiting times and weighted successors. All pictures are loaded and converted when
+// the document is read, so that a frame change costs a pointer swap. Due times count from the
+// previous due time, never from the moment the layer manager asked, so the rhythm of an
+// animation does not drift with the frame rate; pausing moves the due time by the time spent
+// paused.
+#include "presentation/image_source.h"
+
+#include <SDL/SDL_image.h>
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "core/engine_alloc.h"
+#include "core/engine_clock.h"
+#include "core/engine_context.h"
+#include "core/engine_random.h"
+#include "resources/media_stream.h"
+#include "resources/xml_query.h"
+
+namespace {
+
+constexpr int kStillImage = 1;
+constexpr int kAnimation = 0;
+constexpr int kFirstCapacity = 2;
+
+Archive* imageArchive() { return static_cast<Archive*>(engineGet(EngineSlotImageArchive)); }
+
+// A number read the way atol reads one: leading white space, an optional sign, decimal digits
+// up to the first other character; no digits give 0. Overlong digit runs stop growing
+// instead of overflowing.
+long long readNumber(const char* text) {
+  constexpr long long kLargest = 1LL << 40;
+  if (!text) return 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (std::isspace(*p)) ++p;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  long long value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > kLargest) value = kLargest;
+  }
+  return negative ? -value : value;
+}
+
+int readInt(const char* text) {
+  long long value = readNumber(text);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+// Copies an id, cut to 31 bytes.
+void copyId(char (&id)[32], const char* text) {
+  size_t length = std::strlen(text);
+  if (length > sizeof id - 1) length = sizeof id - 1;
+  std::memcpy(id, text, length);
+  id[length] = '\0';
+}
+
+// Grows an entry array when it is full: room for 2 first, then twice as much. False when the
+// array cannot grow.
+template <typename Entry>
+bool makeRoom(Entry*& entries, int& capacity, int count) {
+  if (count < capacity) return true;
+  if (capacity > INT_MAX / 2) return false;
+  int grown = capacity ? capacity * 2 : kFirstCapacity;
+  void* block = engineRealloc(entries, sizeof(Entry) * static_cast<size_t>(grown));
+  if (!block) return false;
+  entries = static_cast<Entry*>(block);
+  capacity = grown;
+  return true;
+}
+
+// The weighted choice: the index of the chosen entry, or -1 when there are none. The rates are
+// summed wide, so no number of entries overflows.
+template <typename Entry>
+int chooseEntry(const Entry* entries, int count) {
+  unsigned long long total = 0;
+  for (int i = 0; i < count; ++i) total += static_cast<unsigned long long>(entries[i].rate);
+  if (total == 0) return -1;
+  unsigned long long r = static_cast<unsigned long long>(engineRandom());
+  unsigned long long t = r / (static_cast<unsigned long long>(kEngineRandomMax) / total + 1);
+  unsigned long long sum = 0;
+  for (int i = 0; i < count; ++i) {
+    sum += static_cast<unsigned long long>(entries[i].rate);
+    if (sum > t) return i;
+  }
+  return count - 1;
+}
+
+const ImageFrame& currentFrame(const ImageSource* source) {
+  return source->frames[source->currentFrame];
+}
+
+// Draws the current frame's waiting time and moves the due time on by it; a frame without
+// waits stays for good.
+void scheduleFrame(ImageSource* source) {
+  const ImageFrame& frame = currentFrame(source);
+  int chosen = chooseEntry(frame.waitEntries, frame.waitCount);
+  if (chosen < 0) {
+    source->dueTime = kNeverTicks;
+    return;
+  }
+  source->dueTime += frame.waitEntries[chosen].wait;
+}
+
+void freeFrame(ImageFrame& frame) {
+  if (frame.surface) SDL_FreeSurface(frame.surface);
+  engineFree(frame.nextEntries);
+  engineFree(frame.waitEntries);
+}
+
+bool isElement(xmlNodePtr node, const char* name) {
+  return node->type == XML_ELEMENT_NODE &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+// The weight of a "wait" or "next" element: its "rate" attribute, 1 without one.
+int readRate(xmlNodePtr node) {
+  const char* rate = nodeAttribute(node, "rate");
+  return rate ? readInt(rate) : 1;
+}
+
+void readImage(ImageFrame& frame, xmlNodePtr node) {
+  // With several images the last one counts; the earlier ones are let go.
+  if (frame.surface) SDL_FreeSurface(frame.surface);
+  const char* name = nodeText(node);
+  frame.surface = name ? loadImage(name) : nullptr;
+  frame.offsetX = readInt(nodeAttribute(node, "x"));
+  frame.offsetY = readInt(nodeAttribute(node, "y"));
+}
+
+void readWait(ImageFrame& frame, xmlNodePtr node) {
+  const char* text = nodeText(node);
+  if (!text) return;
+  int rate = readRate(node);
+  if (rate <= 0) return;
+  if (!makeRoom(frame.waitEntries, frame.waitCapacity, frame.waitCount)) return;
+  WaitEntry& entry = frame.waitEntries[frame.waitCount++];
+  entry.rate = rate;
+  entry.wait = static_cast<uint32_t>(readNumber(text));
+}
+
+void readNext(ImageFrame& frame, xmlNodePtr node) {
+  const char* text = nodeText(node);
+  if (!text) return;
+  int rate = readRate(node);
+  if (rate <= 0) return;
+  if (!makeRoom(frame.nextEntries, frame.nextCapacity, frame.nextCount)) return;
+  NextEntry& entry = frame.nextEntries[frame.nextCount++];
+  entry.rate = rate;
+  copyId(entry.id, text);
+}
+
+// Reads one "Frame" element into the slot. False, with nothing held, when it has no "id".
+bool readFrame(ImageFrame& frame, xmlNodePtr node) {
+  const char* id = nodeAttribute(node, "id");
+  if (!id) return false;
+  frame = ImageFrame{};
+  copyId(frame.id, id);
+  for (xmlNodePtr child = node->children; child; child = child->next) {
+    if (isElement(child, "image")) {
+      readImage(frame, child);
+    } else if (isElement(child, "wait")) {
+      readWait(frame, child);
+    } else if (isElement(child, "next")) {
+      readNext(frame, child);
+    }
+  }
+  return true;
+}
+
+void readUpdateLowerLayer(ImageSource* source, XmlQuery* query) {
+  if (xmlQuerySelect(query, "/ImageTransition/UpdateLowerLayer/text()") != 0) return;
+  if (xmlQueryCount(query) < 1) return;
+  xmlNodePtr text = xmlQueryItem(query, 0);
+  if (!text || !text->content) return;
+  const char* content = reinterpret_cast<const char*>(text->content);
+  if (std::strcmp(content, "true") == 0) source->updatesLowerLayer = 1;
+  if (std::strcmp(content, "false") == 0) source->updatesLowerLayer = 0;
+}
+
+// Collects the frames of the document. False when it holds no valid frame.
+bool readDocument(ImageSource* source, XmlQuery* query) {
+  readUpdateLowerLayer(source, query);
+  if (xmlQuerySelect(query, "/ImageTransition/Frame") != 0) return false;
+  int count = xmlQueryCount(query);
+  for (int i = 0; i < count; ++i) {
+    xmlNodePtr node = xmlQueryItem(query, i);
+    if (!node || !node->children) continue;
+    if (!makeRoom(source->frames, source->frameCapacity, source->frameCount)) break;
+    if (readFrame(source->frames[source->frameCount], node)) ++source->frameCount;
+  }
+  if (source->frameCount == 0) return false;
+  source->currentFrame = 0;
+  source->surface = source->frames[0].surface;
+  return true;
+}
+
+struct QueryCloser {
+  void operator()(XmlQuery* query) const { xmlQueryClose(query); }
+};
+
+// The animation of that name, or null.
+ImageSource* loadAnimation(ImageSource* source, Archive* archive, const char* name) {
+  std::unique_ptr<XmlQuery, QueryCloser> query(xmlQueryOpenEntry(archive, name));
+  if (!query) {
+    engineFree(source);
+    return nullptr;
+  }
+  source->kind = kAnimation;
+  source->updatesLowerLayer = 0;
+  source->paused = 0;
+  if (!readDocument(source, query.get())) {
+    destroyImageSource(source);
+    return nullptr;
+  }
+  source->dueTime = engineTicks();
+  scheduleFrame(source);
+  return source;
+}
+
+}  // namespace
+
+SDL_Surface* loadImage(const char* name) {
+  Archive* archive = imageArchive();
+  if (!archive || !name) return nullptr;
+  SDL_RWops* stream = openArchiveStream(archive, name);
+  if (!stream) return nullptr;
+  // SDL_image closes the stream (which closes the entry) but leaves the object to us.
+  SDL_Surface* picture = IMG_Load_RW(stream, 1);
+  SDL_FreeRW(stream);
+  if (!picture) return nullptr;
+  SDL_Surface* converted = SDL_DisplayFormat(picture);
+  SDL_FreeSurface(picture);
+  return converted;
+}
+
+ImageSource* loadImageSource(const char* name) {
+  if (!name) return nullptr;
+  ImageSource* source = static_cast<ImageSource*>(engineCalloc(1, sizeof(ImageSource)));
+  if (!source) return nullptr;
+  Archive* archive = imageArchive();
+  if (!archive) {
+    engineFree(source);
+    return nullptr;
+  }
+  SDL_Surface* still = loadImage(name);
+  if (still) {
+    source->kind = kStillImage;
+    source->surface = still;
+    source->updatesLowerLayer = 0;
+    source->paused = 0;
+    return source;
+  }
+  return loadAnimation(source, archive, name);
+}
+
+void destroyImageSource(ImageSource* source) {
+  if (!source) return;
+  if (source->kind == kStillImage) {
+    if (source->surface) SDL_FreeSurface(source->surface);
+  } else {
+    for (int i = 0; i < source->frameCount; ++i) freeFrame(source->frames[i]);
+    engineFree(source->frames);
+  }
+  engineFree(source);
+}
+
+int advanceImageSource(ImageSource* source) {
+  if (!source || source->paused || source->kind == kStillImage) return 1;
+  if (engineTicks() < source->dueTime) return 1;
+  const ImageFrame& frame = currentFrame(source);
+  int chosen = chooseEntry(frame.nextEntries, frame.nextCount);
+  if (chosen < 0) {
+    source->dueTime = kNeverTicks;
+    return 1;
+  }
+  const char* id = frame.nextEntries[chosen].id;
+  for (int i = 0; i < source->frameCount; ++i) {
+    if (std::strcmp(source->frames[i].id, id) != 0) continue;
+    source->currentFrame = i;
+    source->surface = source->frames[i].surface;
+    break;
+  }
+  scheduleFrame(source);
+  return 0;
+}
+
+int pauseImageSource(ImageSource* source) {
+  if (!source || source->paused) return 1;
+  source->pausedAt = engineTicks();
+  source->paused = 1;
+  return 0;
+}
+
+int resumeImageSource(ImageSource* source) {
+  if (!source || !source->paused) return 1;
+  source->paused = 0;
+  if (source->kind != kStillImage && source->dueTime != kNeverTicks) {
+    source->dueTime += engineTicks() - source->pausedAt;
+  }
+  return 0;
+}
+
+SDL_Surface* imageSurface(const ImageSource* source) { return source ? source->surface : nullptr; }
+
+int frameOffsetX(const ImageSource* source) {
+  if (!source || source->kind == kStillImage) return 0;
+  return currentFrame(source).offsetX;
+}
+
+int frameOffsetY(const ImageSource* source) {
+  if (!source || source->kind == kStillImage) return 0;
+  return currentFrame(source).offsetY;
+}
+
+int updatesLowerLayer(const ImageSource* source) { return source ? source->updatesLowerLayer : 0; }

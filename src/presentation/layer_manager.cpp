@@ -1,0 +1,371 @@
+// The layer manager composes the screen in two stages. The layers are drawn in priority order
+// into layerSurface, and only from the lowest layer that needs it: each frame the manager
+// walks the list once to find where the redraw must start (a changed layer, or an animation
+// whose next frame is due), so that an unchanged frame draws nothing at all. The text boxes
+// are then drawn over a copy of that picture in screenSurface, so text can change without
+// redrawing a single layer.
+//
+// A crossfade composes the new picture into transitionSurface first, with the text hidden and
+// every animation paused, then blends it over screenSurface in ten steps; the steps are due at
+// fixed times counted from the start, so a late frame runs the missed steps one per call.
+#include "presentation/layer_manager.h"
+
+#include <climits>
+
+#include "core/engine_alloc.h"
+#include "core/engine_clock.h"
+#include "presentation/font_path.h"
+#include "presentation/image_source.h"
+#include "presentation/text_box.h"
+
+namespace {
+
+constexpr int kBottomPriority = -1;
+constexpr int kTopPriority = 255;  // also the first priority a real layer cannot have
+constexpr int kCrossfadeSteps = 10;
+constexpr int kCrossfadeInterval = 90;
+constexpr Uint8 kDimAlpha = 100;
+constexpr int kFontSize = 20;
+constexpr size_t kFontPathCapacity = 4096;
+
+// A 640x480 surface in the display's format, all black.
+SDL_Surface* makeScreenSizedSurface() {
+  SDL_Surface* plain = SDL_CreateRGBSurface(0, kScreenWidth, kScreenHeight, 16, 0, 0, 0, 0);
+  if (!plain) return nullptr;
+  SDL_Surface* converted = SDL_DisplayFormat(plain);
+  SDL_FreeSurface(plain);
+  return converted;
+}
+
+Layer* makeSentinel(int priority) {
+  Layer* layer = static_cast<Layer*>(engineCalloc(1, sizeof(Layer)));
+  if (layer) {
+    layer->priority = priority;
+    layer->updateFromPriority = -1;
+  }
+  return layer;
+}
+
+bool makeLayerList(LayerManager* manager) {
+  Layer* bottom = makeSentinel(kBottomPriority);
+  Layer* top = makeSentinel(kTopPriority);
+  if (!bottom || !top) {
+    engineFree(bottom);
+    engineFree(top);
+    return false;
+  }
+  bottom->next = top;
+  top->previous = bottom;
+  manager->layerList = bottom;
+  return true;
+}
+
+bool makeSurfaces(LayerManager* manager) {
+  manager->layerSurface = makeScreenSizedSurface();
+  if (!manager->layerSurface) return false;
+  manager->transitionSurface = makeScreenSizedSurface();
+  if (!manager->transitionSurface) return false;
+  manager->screenSurface = makeScreenSizedSurface();
+  if (!manager->screenSurface) return false;
+  manager->shadeSurface = makeScreenSizedSurface();
+  return manager->shadeSurface != nullptr;
+}
+
+void openFont(LayerManager* manager) {
+  char path[kFontPathCapacity];
+  int faceIndex = 0;
+  if (!findFontPath(path, sizeof path, &faceIndex)) return;
+  manager->font = TTF_OpenFontIndex(path, kFontSize, faceIndex);
+  if (manager->font) TTF_SetFontStyle(manager->font, TTF_STYLE_NORMAL);
+}
+
+void freeSurface(SDL_Surface*& surface) {
+  if (surface) SDL_FreeSurface(surface);
+  surface = nullptr;
+}
+
+// Every layer after the first entry (the bottom sentinel), up to the top sentinel.
+template <typename Visit>
+void forEachRealLayer(LayerManager* manager, Visit visit) {
+  for (Layer* layer = manager->layerList->next; layer && layer->next; layer = layer->next) {
+    visit(layer);
+  }
+}
+
+void resolveLinks(LayerManager* manager) {
+  for (Layer* layer = manager->layerList; layer; layer = layer->next) {
+    if (layer->updateFromPriority < 0) {
+      layer->updateFromLayer = nullptr;
+      continue;
+    }
+    Layer* found = manager->layerList;
+    while (found && found->priority < layer->updateFromPriority) found = found->next;
+    layer->updateFromLayer = found;
+  }
+}
+
+// What giving a layer an image does to the others: a clearing layer empties every layer above
+// it, and either flag rebuilds the whole picture.
+void applyImageChange(LayerManager* manager, Layer* layer) {
+  if (layer->isClearUpperLayer) {
+    for (Layer* above = layer->next; above; above = above->next) {
+      if (!above->image) continue;
+      destroyImageSource(above->image);
+      above->image = nullptr;
+    }
+    manager->redrawAll = 1;
+  }
+  if (layer->isUpdateLowerLayer) manager->redrawAll = 1;
+}
+
+bool rebuildsAll(const Layer* layer) {
+  return layer->isUpdateLowerLayer || updatesLowerLayer(layer->image);
+}
+
+// The first layer of this frame's redraw, or null when nothing needs drawing. Advances the
+// animations of unchanged layers from the bottom up to the first one that shows a new frame.
+Layer* redrawStart(LayerManager* manager) {
+  Layer* bottom = manager->layerList;
+  if (manager->redrawAll || manager->dimmed) return bottom;
+  Layer* start = nullptr;
+  for (Layer* layer = bottom->next; layer; layer = layer->next) {
+    if (!layer->image) continue;
+    if (layer->changed) {
+      if (rebuildsAll(layer)) return bottom;
+      if (!start) start = layer;
+      Layer* from = layer->updateFromLayer;
+      if (from && from->priority < start->priority) start = from;
+      continue;
+    }
+    if (advanceImageSource(layer->image) == 0) {
+      if (rebuildsAll(layer)) return bottom;
+      return start ? start : layer;
+    }
+  }
+  return start;
+}
+
+void drawLayer(LayerManager* manager, const Layer* layer) {
+  SDL_Surface* surface = imageSurface(layer->image);
+  if (!surface) return;
+  int dx = layer->x + frameOffsetX(layer->image);
+  int dy = layer->y + frameOffsetY(layer->image);
+  if (dx + surface->w <= 0 || dx > kScreenWidth || dy + surface->h <= 0 || dy > kScreenHeight) {
+    return;
+  }
+  if (dx < SHRT_MIN || dy < SHRT_MIN) return;
+  SDL_Rect from = {0, 0, layer->width, layer->height};
+  SDL_Rect to = {static_cast<Sint16>(dx), static_cast<Sint16>(dy), 0, 0};
+  SDL_UpperBlit(surface, &from, manager->layerSurface, &to);
+}
+
+void redrawFrom(LayerManager* manager, Layer* start) {
+  for (Layer* layer = start; layer; layer = layer->next) {
+    layer->changed = 0;
+    if (layer->image) drawLayer(manager, layer);
+  }
+  if (manager->dimmed) {
+    SDL_SetAlpha(manager->shadeSurface, SDL_SRCALPHA, kDimAlpha);
+    SDL_BlitSurface(manager->shadeSurface, nullptr, manager->layerSurface, nullptr);
+  }
+}
+
+// Blanks the layer picture with the opaque shade and copies it onto the target.
+void blankLayerPicture(LayerManager* manager, SDL_Surface* target) {
+  SDL_SetAlpha(manager->shadeSurface, 0, SDL_ALPHA_OPAQUE);
+  SDL_BlitSurface(manager->shadeSurface, nullptr, manager->layerSurface, nullptr);
+  SDL_BlitSurface(manager->layerSurface, nullptr, target, nullptr);
+}
+
+// Brings the layer picture up to date. True when the target received it.
+bool composeLayers(LayerManager* manager, SDL_Surface* target) {
+  if (manager->masked) {
+    blankLayerPicture(manager, target);
+    return true;
+  }
+  if (manager->redrawAll) blankLayerPicture(manager, target);
+  Layer* start = redrawStart(manager);
+  if (!start) return false;
+  redrawFrom(manager, start);
+  SDL_BlitSurface(manager->layerSurface, nullptr, target, nullptr);
+  manager->redrawAll = 0;
+  manager->textChanged = 1;
+  return true;
+}
+
+void pauseAll(LayerManager* manager) {
+  forEachRealLayer(manager, [](Layer* layer) {
+    if (layer->image) pauseImageSource(layer->image);
+  });
+}
+
+void resumeAll(LayerManager* manager) {
+  forEachRealLayer(manager, [](Layer* layer) {
+    if (layer->image) resumeImageSource(layer->image);
+  });
+}
+
+// Each step blends the remaining distance by 1 / (steps left), so the ten steps move the
+// picture in ten nearly equal parts.
+void crossfadeStep(LayerManager* manager) {
+  int left = manager->transitionSteps - manager->transitionStep;
+  SDL_SetAlpha(manager->transitionSurface, SDL_SRCALPHA, static_cast<Uint8>(255 / left));
+  SDL_BlitSurface(manager->transitionSurface, nullptr, manager->screenSurface, nullptr);
+}
+
+void finishTransition(LayerManager* manager) {
+  manager->redrawAll = 1;
+  SDL_SetAlpha(manager->transitionSurface, 0, SDL_ALPHA_OPAQUE);
+  SDL_BlitSurface(manager->screenSurface, nullptr, manager->transitionSurface, nullptr);
+  manager->transitionActive = 0;
+  manager->textVisible = 1;
+  resumeAll(manager);
+}
+
+int stepTransition(LayerManager* manager) {
+  if (engineTicks() < manager->nextStepTime) return 1;
+  manager->stepOperation(manager);
+  manager->transitionStep += 1;
+  manager->nextStepTime += static_cast<uint32_t>(manager->stepInterval);
+  if (manager->transitionStep >= manager->transitionSteps) finishTransition(manager);
+  return 0;
+}
+
+int compose(LayerManager* manager, SDL_Surface* target) {
+  if (manager->transitionActive) return stepTransition(manager);
+  composeLayers(manager, target);
+  if (manager->textChanged && manager->textVisible) {
+    drawTextBoxes(manager, target);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+LayerManager* createLayerManager() {
+  LayerManager* manager = static_cast<LayerManager*>(engineCalloc(1, sizeof(LayerManager)));
+  if (!manager) return nullptr;
+  manager->textVisible = 1;
+  if (!makeLayerList(manager) || !makeSurfaces(manager)) {
+    destroyLayerManager(manager);
+    return nullptr;
+  }
+  openFont(manager);
+  return manager;
+}
+
+void destroyLayerManager(LayerManager* manager) {
+  if (!manager) return;
+  Layer* layer = manager->layerList;
+  while (layer) {
+    Layer* next = layer->next;
+    destroyImageSource(layer->image);
+    engineFree(layer);
+    layer = next;
+  }
+  TextBox* box = manager->textBoxList;
+  while (box) {
+    TextBox* next = box->next;
+    destroyTextBox(box);
+    box = next;
+  }
+  freeSurface(manager->layerSurface);
+  freeSurface(manager->transitionSurface);
+  freeSurface(manager->screenSurface);
+  freeSurface(manager->shadeSurface);
+  // Once the font library has shut down its faces are gone with it.
+  if (manager->font && TTF_WasInit()) TTF_CloseFont(manager->font);
+  engineFree(manager->lineBuffer);
+  engineFree(manager);
+}
+
+SDL_Surface* screenSurface(LayerManager* manager) {
+  return manager ? manager->screenSurface : nullptr;
+}
+
+int composeFrame(LayerManager* manager) {
+  if (!manager) return 1;
+  return compose(manager, manager->screenSurface);
+}
+
+Layer* createLayer(LayerManager* manager, bool isUpdateLowerLayer, bool isClearUpperLayer,
+                   int16_t x, int16_t y, uint16_t width, uint16_t height, int priority) {
+  if (!manager || priority < 0 || priority >= kTopPriority) return nullptr;
+  Layer* layer = static_cast<Layer*>(engineCalloc(1, sizeof(Layer)));
+  if (!layer) return nullptr;
+  layer->x = x;
+  layer->y = y;
+  layer->width = width;
+  layer->height = height;
+  layer->updateFromPriority = -1;
+  layer->changed = 1;
+  layer->isUpdateLowerLayer = isUpdateLowerLayer;
+  layer->isClearUpperLayer = isClearUpperLayer;
+  layer->priority = priority;
+  manager->redrawAll = 1;
+  // Behind every layer of the same priority, so the newer one lies on top.
+  Layer* below = manager->layerList;
+  while (below->next->priority <= priority) below = below->next;
+  layer->previous = below;
+  layer->next = below->next;
+  below->next->previous = layer;
+  below->next = layer;
+  resolveLinks(manager);
+  applyImageChange(manager, layer);
+  return layer;
+}
+
+int setUpdateFromPriority(LayerManager* manager, Layer* layer, int priority) {
+  if (!manager || !layer) return 0;
+  layer->updateFromPriority = priority;
+  resolveLinks(manager);
+  manager->redrawAll = 1;
+  return 1;
+}
+
+int setLayerImage(LayerManager* manager, Layer* layer, const char* name) {
+  if (!manager || !layer) return 0;
+  destroyImageSource(layer->image);
+  layer->image = nullptr;
+  layer->image = loadImageSource(name ? name : "");
+  applyImageChange(manager, layer);
+  if (!layer->image) {
+    manager->redrawAll = 1;
+    return 0;
+  }
+  layer->changed = 1;
+  return 1;
+}
+
+void setDimmed(LayerManager* manager, int on) {
+  if (!manager) return;
+  manager->redrawAll = 1;
+  manager->dimmed = on;
+}
+
+void setMask(LayerManager* manager, int on) {
+  if (!manager) return;
+  manager->redrawAll = 1;
+  manager->masked = on;
+}
+
+int startTransition(LayerManager* manager, int kind) {
+  if (!manager || kind != 0) return 0;
+  manager->transitionSteps = kCrossfadeSteps;
+  manager->stepInterval = kCrossfadeInterval;
+  manager->stepOperation = crossfadeStep;
+  manager->textVisible = 0;
+  // The fade always leads to the current layer picture: when nothing was pending, nothing was
+  // drawn into transitionSurface, which still holds an older picture.
+  if (!composeLayers(manager, manager->transitionSurface)) {
+    SDL_BlitSurface(manager->layerSurface, nullptr, manager->transitionSurface, nullptr);
+  }
+  pauseAll(manager);
+  manager->transitionActive = 1;
+  manager->transitionStep = 0;
+  manager->nextStepTime = engineTicks() + kCrossfadeInterval;
+  return 1;
+}
+
+int isTransitionActive(LayerManager* manager) { return manager ? manager->transitionActive : 0; }

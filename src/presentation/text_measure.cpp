@@ -1,0 +1,200 @@
+// Line measuring for the text layout. The font library can only size a whole zero-terminated
+// text, so a line's length is found by sizing prefixes. The search never sizes more than about
+// twice what fits: the first prefix is short, its width gives an estimate of how many
+// characters fit, a gallop from the estimate brackets the answer between a prefix that fits
+// and one that does not, and bisection over character counts closes the bracket. For text of
+// even width (Japanese) this takes three or four size queries per line.
+#include "presentation/text_measure.h"
+
+#include <climits>
+#include <cstring>
+
+#include "core/engine_alloc.h"
+
+namespace {
+
+long sizeQueries = 0;
+
+constexpr int kSampleCharacters = 16;
+constexpr int kStackPrefix = 1024;
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the valid UTF-8 sequence at text, or 1 when the byte there does not start one
+// (it then counts as a character of its own). Overlong forms and surrogates are not valid.
+int characterLength(const unsigned char* text) {
+  unsigned char lead = text[0];
+  int length = 1;
+  unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  if (text[1] < low || text[1] > high) return 1;
+  for (int i = 2; i < length; ++i) {
+    if (!isContinuation(text[i])) return 1;
+  }
+  return length;
+}
+
+// A prefix of the line: its length in characters and in bytes.
+struct Prefix {
+  int characters;
+  int bytes;
+};
+
+// The line being measured: the text up to its first newline or its end.
+struct Line {
+  TTF_Font* font;
+  const unsigned char* text;
+  int bytes;
+  int width;
+};
+
+// The prefix count characters long, walking on from a shorter one; stops at the line's end.
+Prefix extend(const Line& line, Prefix from, int count) {
+  while (from.characters < count && from.bytes < line.bytes) {
+    int length = characterLength(line.text + from.bytes);
+    if (from.bytes + length > line.bytes) length = line.bytes - from.bytes;
+    from.bytes += length;
+    from.characters += 1;
+  }
+  return from;
+}
+
+// The rendered width of the prefix, or -1 when the font library fails or memory is short.
+int prefixWidth(const Line& line, Prefix prefix) {
+  char local[kStackPrefix];
+  char* copy = local;
+  if (prefix.bytes >= kStackPrefix) {
+    copy = static_cast<char*>(engineMalloc(static_cast<size_t>(prefix.bytes) + 1));
+    if (!copy) return -1;
+  }
+  std::memcpy(copy, line.text, static_cast<size_t>(prefix.bytes));
+  copy[prefix.bytes] = '\0';
+  int width = 0, height = 0;
+  ++sizeQueries;
+  int result = TTF_SizeUTF8(line.font, copy, &width, &height);
+  if (copy != local) engineFree(copy);
+  return result == 0 ? width : -1;
+}
+
+// The search state: the longest prefix known to fit and the shortest known not to.
+struct Bracket {
+  Prefix fits;
+  Prefix tooWide;  // characters = -1 while no prefix is known to be too wide
+  int total;       // characters in the whole line
+};
+
+bool tooWideKnown(const Bracket& bracket) { return bracket.tooWide.characters >= 0; }
+
+// Sizes the prefix of count characters and narrows the bracket. The prefix's width, or -1 on
+// failure.
+int probe(const Line& line, Bracket& bracket, int count) {
+  Prefix prefix = extend(line, bracket.fits, count);
+  int width = prefixWidth(line, prefix);
+  if (width < 0) return -1;
+  if (width <= line.width) {
+    bracket.fits = prefix;
+  } else {
+    bracket.tooWide = prefix;
+  }
+  return width;
+}
+
+// Gallops upward from the longest fitting prefix until a prefix is too wide or the whole line
+// fits. False on failure.
+bool gallopUp(const Line& line, Bracket& bracket) {
+  for (int step = 1;; step *= 2) {
+    int count = bracket.fits.characters + step;
+    if (count > bracket.total) count = bracket.total;
+    if (count <= bracket.fits.characters) return true;
+    if (tooWideKnown(bracket) && count >= bracket.tooWide.characters) return true;
+    int width = probe(line, bracket, count);
+    if (width < 0) return false;
+    if (width > line.width) return true;
+  }
+}
+
+// Gallops downward from the shortest prefix that is too wide until one fits.
+bool gallopDown(const Line& line, Bracket& bracket) {
+  for (int step = 1;; step *= 2) {
+    int count = bracket.tooWide.characters - step;
+    if (count <= bracket.fits.characters) return true;
+    int width = probe(line, bracket, count);
+    if (width < 0) return false;
+    if (width <= line.width) return true;
+  }
+}
+
+// Sizes the prefix that the sample's width says should just fit, then gallops from there
+// towards the side that is still open. False on failure.
+bool searchFromEstimate(const Line& line, Bracket& bracket, Prefix sample, int sampleWidth) {
+  long long estimate = bracket.total;
+  if (sampleWidth > 0) {
+    estimate = static_cast<long long>(sample.characters) * line.width / sampleWidth;
+  }
+  long long lowest = bracket.fits.characters + 1;
+  long long highest = tooWideKnown(bracket) ? bracket.tooWide.characters - 1 : bracket.total;
+  if (lowest > highest) return true;
+  if (estimate < lowest) estimate = lowest;
+  if (estimate > highest) estimate = highest;
+  int width = probe(line, bracket, static_cast<int>(estimate));
+  if (width < 0) return false;
+  return width <= line.width ? gallopUp(line, bracket) : gallopDown(line, bracket);
+}
+
+// The longest prefix of the line that fits, or characters = -1 on failure.
+Prefix longestFit(const Line& line) {
+  Prefix failed{-1, 0};
+  Bracket bracket{{0, 0}, {-1, 0}, extend(line, {0, 0}, line.bytes).characters};
+  Prefix sample = extend(line, {0, 0}, kSampleCharacters);
+  int sampleWidth = probe(line, bracket, sample.characters);
+  if (sampleWidth < 0) return failed;
+  if (bracket.fits.bytes == line.bytes) return bracket.fits;
+  if (!searchFromEstimate(line, bracket, sample, sampleWidth)) return failed;
+  if (bracket.fits.bytes == line.bytes) return bracket.fits;
+  while (bracket.fits.characters + 1 < bracket.tooWide.characters) {
+    int count =
+        bracket.fits.characters + (bracket.tooWide.characters - bracket.fits.characters) / 2;
+    if (probe(line, bracket, count) < 0) return failed;
+  }
+  return bracket.fits;
+}
+
+// The prefix cut back to just after its last blank, when one follows its first character.
+int cutAtBlank(const Line& line, Prefix prefix) {
+  if (prefix.characters == 0) return 0;
+  int first = characterLength(line.text);
+  for (int i = prefix.bytes - 1; i >= first; --i) {
+    if (line.text[i] == ' ' || line.text[i] == '\t') return i + 1;
+  }
+  return prefix.bytes;
+}
+
+}  // namespace
+
+int measureText(TTF_Font* font, const char* text, int width) {
+  if (!font || !text || width < 0) return -1;
+  const char* newline = std::strchr(text, '\n');
+  size_t bytes = newline ? static_cast<size_t>(newline - text) : std::strlen(text);
+  if (bytes >= static_cast<size_t>(INT_MAX)) return -1;
+  Line line{font, reinterpret_cast<const unsigned char*>(text), static_cast<int>(bytes), width};
+  if (line.bytes == 0) return newline ? 1 : 0;
+  Prefix fit = longestFit(line);
+  if (fit.characters < 0) return -1;
+  if (fit.bytes == line.bytes) return line.bytes + (newline ? 1 : 0);
+  return cutAtBlank(line, fit);
+}
+
+long measureCallCount() { return sizeQueries; }

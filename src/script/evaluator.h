@@ -14,12 +14,32 @@ struct ScriptValue {
   TextBuffer* text;
 };
 
-ScriptValue* createValue();  // null when memory is short
+// One row of the evaluator's constant operator table. apply returns 0 and writes the result,
+// or 1 (result untouched) when an operand is not an integer or the operation is undefined.
+struct OperatorInfo {
+  int precedence;  // 0 binds loosest, 5 tightest
+  char symbol[3];
+  int symbolLength;
+  int (*apply)(const ScriptValue* left, const ScriptValue* right, ScriptValue* result);
+};
+
+// The eleven characters that separate operands: ! % & * + - / < = > |
+bool isOperatorCharacter(char c);
+
+ScriptValue* createValue();      // null when memory is short
 void destroyValue(void* value);  // a ScriptValue*; null is ignored (fits PtrVector)
+// Sets the value's kind and number or text; never changes the context. An expression so
+// deeply nested or so costly to split that it would exhaust the evaluator's stack or time
+// budget is invalid.
 void evaluate(const ScriptContext* context, const char* expression, ScriptValue* value);
+// The same for the first length characters of text.
+void evaluateSpan(const ScriptContext* context, const char* text, int length, ScriptValue* value);
 // Evaluates the comma-separated arguments (depth 0: the whole text; depth 1: inside the first
 // parenthesis) and pushes each valid value onto the vector, whose destroyer is destroyValue.
-void splitArguments(const ScriptContext* context, PtrVector* values, const char* text,
-                    int depth);
+// Each piece keeps at most 127 characters.
+void splitArguments(const ScriptContext* context, PtrVector* values, const char* text, int depth);
+// Like splitArguments at depth 0, but a piece that does not evaluate to a value is pushed as a
+// string holding its literal text, so that a command line can name a file without quotes.
+void splitLiteralArguments(const ScriptContext* context, PtrVector* values, const char* text);
 // True when the vector holds exactly count values of the given kinds in order.
 bool argumentsMatch(const PtrVector* values, int count, const int* kinds);

@@ -9,17 +9,34 @@ struct TextBoxRect;
 // One advance executes at most this many statements, so a circle of jumps cannot hang.
 constexpr int kAdvanceStatementLimit = 1000000;
 
+enum StepResult { StepContinue = 0, StepStop = 1, StepEnd = 2 };
+
+// Empties the command block and executes statements until one stops; always 0.
 int advance(ScriptContext* context);
+// Executes the statement at position and moves on. A position outside the statements (also a
+// negative one from a damaged save) is the end.
+int step(ScriptContext* context);
 int blockCount(const ScriptContext* context);
+// The command code of entry i's name, or -1 when the name is not a command or i is out of range.
 int blockCommandCode(const ScriptContext* context, int i);
-const char* blockCommandName(const ScriptContext* context, int i);
-const char* blockArgument(const ScriptContext* context, int i);
+const char* blockCommandName(const ScriptContext* context, int i);  // null when out of range
+const char* blockArgument(const ScriptContext* context, int i);     // null when out of range
 int appendBlockCommand(ScriptContext* context, const char* name, const char* argument);
 const char* messageText(const ScriptContext* context);
 int choiceCount(const ScriptContext* context);
-const char* choiceText(const ScriptContext* context, int i);
+const char* choiceText(const ScriptContext* context, int i);  // null when out of range
+// Jumps to the label of choice i; 1 when that label is not defined (or i is no choice), else 0.
 int selectChoice(ScriptContext* context, int i);
+// 0 with position at the label's statement; 1 when the label is not defined (nothing changes).
 int jumpToLabel(ScriptContext* context, const char* label);
 TextBoxRect copyTextBoxRect(const ScriptContext* context);
 // 0 when the text is exactly "on", else 1.
 int isOn(const char* text);
+
+// The statement actions, also reachable for tests.
+void readChoices(ScriptContext* context);
+void assignVariable(ScriptContext* context, const char* argument);
+void conditionalJump(ScriptContext* context, const char* argument);
+void loadCommand(ScriptContext* context, const char* argument);
+void textboxCommand(ScriptContext* context, const char* argument);
+void resetScript(ScriptContext* context);

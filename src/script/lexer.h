@@ -3,5 +3,6 @@
 
 struct ScriptContext;
 
-// 0 when the entry was read, 1 when it cannot be opened (nothing changes then).
+// 0 when the entry was read, 1 when it cannot be opened (nothing changes then), 2 when memory
+// ran short while storing statements (the file is loaded up to that point).
 int loadScenarioFile(ScriptContext* context, const char* name);

@@ -1,0 +1,407 @@
+// The evaluator works on the text itself. It tries, in order, to read the text as a quoted
+// string, a decimal number, a declared variable, a call of "rand", and finally an operator
+// expression: after stripping enclosing parentheses it scans operands and operators, picks the
+// loosest-binding operator (the last of its class, so a class associates to the left), and
+// evaluates the two sides recursively. Operands are handled as spans of the original text, so
+// integer arithmetic allocates nothing.
+//
+// Two bounds keep hostile text harmless: the recursion depth is capped, so deeply nested
+// parentheses cannot exhaust the stack, and every scanned character is charged to a work
+// budget, so a text that makes the readings repeat one another (a failed "rand" call is read
+// again as an operand) cannot take exponential time. Real scenario expressions stay far below
+// both limits.
+#include "script/evaluator.h"
+
+#include <climits>
+#include <cstring>
+
+#include "core/engine_alloc.h"
+#include "core/engine_random.h"
+#include "script/containers.h"
+#include "script/script_context.h"
+#include "script/text_buffer.h"
+
+namespace {
+
+constexpr int kDepthLimit = 1000;
+constexpr long kWorkBudget = 1L << 22;  // characters scanned per top-level evaluation
+constexpr int kPieceLimit = 127;
+
+struct Evaluation {
+  const ScriptContext* context;
+  long work;  // characters left to scan; below 0 the whole evaluation is invalid
+  int depth;
+};
+
+bool spend(Evaluation* evaluation, long characters) {
+  evaluation->work -= characters;
+  return evaluation->work >= 0;
+}
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+void resetValue(ScriptValue* value) {
+  value->kind = ValueInvalid;
+  value->number = 0;
+}
+
+int setInteger(ScriptValue* value, int number) {
+  value->kind = ValueInteger;
+  value->number = number;
+  return 0;
+}
+
+// A value made on the stack starts without a text buffer; a string result makes one.
+bool setString(ScriptValue* value, const char* text, int length) {
+  if (!value->text) value->text = createTextBuffer();
+  if (!value->text || textBufferSetN(value->text, text, length) != 0) {
+    resetValue(value);
+    return false;
+  }
+  value->kind = ValueString;
+  return true;
+}
+
+bool bothIntegers(const ScriptValue* left, const ScriptValue* right) {
+  return left->kind == ValueInteger && right->kind == ValueInteger;
+}
+
+// Arithmetic wraps like 32-bit two's complement; it is done in unsigned to stay defined.
+int wrap(unsigned value) { return static_cast<int>(value); }
+
+int applyAdd(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  if (!bothIntegers(l, r)) return 1;
+  return setInteger(out, wrap(static_cast<unsigned>(l->number) + static_cast<unsigned>(r->number)));
+}
+
+int applySubtract(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  if (!bothIntegers(l, r)) return 1;
+  return setInteger(out, wrap(static_cast<unsigned>(l->number) - static_cast<unsigned>(r->number)));
+}
+
+int applyMultiply(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  if (!bothIntegers(l, r)) return 1;
+  return setInteger(out, wrap(static_cast<unsigned>(l->number) * static_cast<unsigned>(r->number)));
+}
+
+// The one quotient that overflows, INT_MIN / -1, wraps back to INT_MIN instead of trapping.
+int applyDivide(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  if (!bothIntegers(l, r) || r->number == 0) return 1;
+  if (r->number == -1) return setInteger(out, wrap(0u - static_cast<unsigned>(l->number)));
+  return setInteger(out, l->number / r->number);
+}
+
+int applyRemainder(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  if (!bothIntegers(l, r) || r->number == 0) return 1;
+  return setInteger(out, r->number == -1 ? 0 : l->number % r->number);
+}
+
+int applyLess(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  return bothIntegers(l, r) ? setInteger(out, l->number < r->number) : 1;
+}
+
+int applyGreater(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  return bothIntegers(l, r) ? setInteger(out, l->number > r->number) : 1;
+}
+
+int applyEqual(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  return bothIntegers(l, r) ? setInteger(out, l->number == r->number) : 1;
+}
+
+int applyNotEqual(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  return bothIntegers(l, r) ? setInteger(out, l->number != r->number) : 1;
+}
+
+int applyLessEqual(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  return bothIntegers(l, r) ? setInteger(out, l->number <= r->number) : 1;
+}
+
+int applyGreaterEqual(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  return bothIntegers(l, r) ? setInteger(out, l->number >= r->number) : 1;
+}
+
+int applyOr(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  return bothIntegers(l, r) ? setInteger(out, l->number != 0 || r->number != 0) : 1;
+}
+
+int applyAnd(const ScriptValue* l, const ScriptValue* r, ScriptValue* out) {
+  return bothIntegers(l, r) ? setInteger(out, l->number != 0 && r->number != 0) : 1;
+}
+
+// Row order matters: "<" comes before "<=", and a symbol matches only when no further
+// operator character follows it, so "<=" is never taken for "<".
+const OperatorInfo operatorTable[] = {
+    {0, "+", 1, applyAdd},        {0, "-", 1, applySubtract},      {1, "*", 1, applyMultiply},
+    {1, "/", 1, applyDivide},     {1, "%", 1, applyRemainder},     {2, "<", 1, applyLess},
+    {2, ">", 1, applyGreater},    {3, "=", 1, applyEqual},         {3, "!=", 2, applyNotEqual},
+    {2, "<=", 2, applyLessEqual}, {2, ">=", 2, applyGreaterEqual}, {5, "||", 2, applyOr},
+    {4, "&&", 2, applyAnd},
+};
+
+void evaluateIn(Evaluation* evaluation, const char* text, int length, ScriptValue* value);
+void splitIn(Evaluation* evaluation, PtrVector* values, const char* text, int length, int depth,
+             bool keepLiterals);
+
+bool readString(const char* text, int length, ScriptValue* value) {
+  if (length <= 2 || text[0] != '"' || text[length - 1] != '"') return false;
+  setString(value, text + 1, length - 2);
+  return true;
+}
+
+// The whole text must be one decimal integer in the manner of strtol: blanks, a sign, digits,
+// nothing after them. Values beyond 32 bits saturate; the empty text is 0.
+bool readNumber(const char* text, int length, ScriptValue* value) {
+  if (length == 0) return setInteger(value, 0) == 0;
+  int i = 0;
+  while (i < length && isSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == length || !isDigit(text[i])) return false;
+  long long magnitude = 0;
+  for (; i < length && isDigit(text[i]); ++i) {
+    if (magnitude <= 2147483648LL) magnitude = magnitude * 10 + (text[i] - '0');
+  }
+  if (i != length) return false;
+  long long number = negative ? -magnitude : magnitude;
+  if (number > INT_MAX) number = INT_MAX;
+  if (number < INT_MIN) number = INT_MIN;
+  setInteger(value, static_cast<int>(number));
+  return true;
+}
+
+bool readVariable(const Evaluation* evaluation, const char* text, int length, ScriptValue* value) {
+  if (!evaluation->context || !evaluation->context->variables) return false;
+  char local[256];
+  char* key = length < static_cast<int>(sizeof local)
+                  ? local
+                  : static_cast<char*>(engineMalloc(static_cast<size_t>(length) + 1));
+  if (!key) return false;
+  std::memcpy(key, text, static_cast<size_t>(length));
+  key[length] = '\0';
+  DictionaryEntry* entry = dictionaryFind(evaluation->context->variables, key, true);
+  if (key != local) engineFree(key);
+  if (!entry) return false;
+  setInteger(value, entryNumber(entry));
+  return true;
+}
+
+// Only "rand" can be called, so the arguments of any other name are not evaluated at all.
+bool readCall(Evaluation* evaluation, const char* text, int length, ScriptValue* value) {
+  const void* open = std::memchr(text, '(', static_cast<size_t>(length));
+  if (!open || open == text) return false;
+  if (static_cast<const char*>(open) - text != 4 || std::memcmp(text, "rand", 4) != 0) {
+    return false;
+  }
+  PtrVector* arguments = createPtrVector(destroyValue);
+  if (!arguments) return false;
+  resetValue(value);
+  splitIn(evaluation, arguments, text, length, 1, false);
+  static const int kinds[] = {ValueInteger};
+  bool applies = false;
+  if (argumentsMatch(arguments, 1, kinds)) {
+    int limit = static_cast<const ScriptValue*>(ptrVectorGet(arguments, 0))->number;
+    if (limit > 0) {
+      setInteger(value, engineRandom() / (kEngineRandomMax / limit + 1));
+      applies = true;
+    }
+  }
+  destroyPtrVector(arguments);
+  return applies;
+}
+
+// The number of parenthesis pairs that enclose the whole text: a pair counts while the
+// balance, counted from its opening character on, first returns to zero at its partner.
+int enclosingPairs(Evaluation* evaluation, const char* text, int length) {
+  int pairs = 0;
+  while (length - 2 * pairs >= 2) {
+    int last = length - pairs - 1;
+    int balance = 0;
+    int i = pairs;
+    for (; i < length; ++i) {
+      balance += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
+      if (balance == 0 && i != last) break;
+    }
+    if (!spend(evaluation, i - pairs + 1) || i < length) break;
+    ++pairs;
+  }
+  return pairs;
+}
+
+// End of the operand that starts at from, or -1 when it leaves a parenthesis open.
+int operandEnd(const char* text, int from, int length) {
+  int level = 0;
+  int i = from;
+  for (; i < length; ++i) {
+    char c = text[i];
+    if (c == '(') {
+      ++level;
+    } else if (c == ')') {
+      if (level == 0) break;
+      --level;
+    } else if (level == 0 && isOperatorCharacter(c)) {
+      break;
+    }
+  }
+  return level > 0 ? -1 : i;
+}
+
+const OperatorInfo* matchOperator(const char* text, int remaining) {
+  for (const OperatorInfo& row : operatorTable) {
+    if (row.symbolLength > remaining) continue;
+    if (std::memcmp(text, row.symbol, static_cast<size_t>(row.symbolLength)) != 0) continue;
+    if (row.symbolLength < remaining && isOperatorCharacter(text[row.symbolLength])) continue;
+    return &row;
+  }
+  return nullptr;
+}
+
+// Finds the operator to split at; false when the operands and operators do not alternate.
+bool findSplit(const char* text, int length, const OperatorInfo** chosen, int* at) {
+  *chosen = nullptr;
+  int position = 0;
+  while (position < length) {
+    int end = operandEnd(text, position, length);
+    if (end <= position) return false;
+    position = end;
+    if (position == length) break;
+    const OperatorInfo* row = matchOperator(text + position, length - position);
+    if (!row) return false;
+    if (!*chosen || row->precedence <= (*chosen)->precedence) {
+      *chosen = row;
+      *at = position;
+    }
+    position += row->symbolLength;
+  }
+  return *chosen != nullptr;
+}
+
+bool readOperatorExpression(Evaluation* evaluation, const char* text, int length,
+                            ScriptValue* value) {
+  int pairs = enclosingPairs(evaluation, text, length);
+  const char* inner = text + pairs;
+  int innerLength = length - 2 * pairs;
+  const OperatorInfo* chosen = nullptr;
+  int at = 0;
+  if (!spend(evaluation, innerLength) || !findSplit(inner, innerLength, &chosen, &at)) {
+    return false;
+  }
+  ScriptValue left{ValueInvalid, 0, nullptr};
+  ScriptValue right{ValueInvalid, 0, nullptr};
+  int rightStart = at + chosen->symbolLength;
+  evaluateIn(evaluation, inner, at, &left);
+  evaluateIn(evaluation, inner + rightStart, innerLength - rightStart, &right);
+  bool applied = left.kind != ValueInvalid && right.kind != ValueInvalid &&
+                 chosen->apply(&left, &right, value) == 0;
+  destroyTextBuffer(left.text);
+  destroyTextBuffer(right.text);
+  return applied;
+}
+
+void evaluateIn(Evaluation* evaluation, const char* text, int length, ScriptValue* value) {
+  resetValue(value);
+  if (!spend(evaluation, length + 1L) || evaluation->depth >= kDepthLimit) return;
+  ++evaluation->depth;
+  bool read = readString(text, length, value) || readNumber(text, length, value) ||
+              readVariable(evaluation, text, length, value) ||
+              readCall(evaluation, text, length, value) ||
+              readOperatorExpression(evaluation, text, length, value);
+  --evaluation->depth;
+  if (!read || evaluation->work < 0) resetValue(value);
+}
+
+void pushPiece(Evaluation* evaluation, PtrVector* values, const char* text, int length,
+               bool keepLiteral) {
+  if (length > kPieceLimit) length = kPieceLimit;
+  ScriptValue* value = createValue();
+  if (!value) return;
+  evaluateIn(evaluation, text, length, value);
+  if (value->kind == ValueInvalid && keepLiteral) setString(value, text, length);
+  if (value->kind == ValueInvalid || !ptrVectorPush(values, value)) destroyValue(value);
+}
+
+void splitIn(Evaluation* evaluation, PtrVector* values, const char* text, int length, int depth,
+             bool keepLiterals) {
+  int i = 0;
+  if (depth == 1) {
+    const void* open = std::memchr(text, '(', static_cast<size_t>(length));
+    if (!open) return;
+    i = static_cast<int>(static_cast<const char*>(open) - text) + 1;
+  }
+  spend(evaluation, length - i);
+  int start = i;
+  int level = 0;
+  for (; i < length; ++i) {
+    char c = text[i];
+    if (c == '(') {
+      ++level;
+    } else if (c == ')' && level > 0) {
+      --level;
+    } else if (level == 0 && (c == ',' || c == ')')) {
+      pushPiece(evaluation, values, text + start, i - start, keepLiterals);
+      start = i + 1;
+    }
+  }
+  if (depth == 0) pushPiece(evaluation, values, text + start, length - start, keepLiterals);
+}
+
+}  // namespace
+
+bool isOperatorCharacter(char c) { return c != '\0' && std::strchr("!%&*+-/<=>|", c) != nullptr; }
+
+ScriptValue* createValue() {
+  auto* value = static_cast<ScriptValue*>(engineCalloc(1, sizeof(ScriptValue)));
+  if (!value) return nullptr;
+  value->text = createTextBuffer();
+  if (!value->text) {
+    engineFree(value);
+    return nullptr;
+  }
+  return value;
+}
+
+void destroyValue(void* value) {
+  if (!value) return;
+  auto* scriptValue = static_cast<ScriptValue*>(value);
+  destroyTextBuffer(scriptValue->text);
+  engineFree(scriptValue);
+}
+
+void evaluate(const ScriptContext* context, const char* expression, ScriptValue* value) {
+  size_t length = expression ? std::strlen(expression) : 0;
+  evaluateSpan(context, expression ? expression : "",
+               length > INT_MAX / 4 ? INT_MAX / 4 : static_cast<int>(length), value);
+}
+
+void evaluateSpan(const ScriptContext* context, const char* text, int length, ScriptValue* value) {
+  if (!value) return;
+  if (!text || length < 0) length = 0;
+  Evaluation evaluation{context, kWorkBudget, 0};
+  evaluateIn(&evaluation, text ? text : "", length, value);
+  if (evaluation.work < 0) resetValue(value);
+}
+
+void splitArguments(const ScriptContext* context, PtrVector* values, const char* text, int depth) {
+  if (!values || !text) return;
+  size_t length = std::strlen(text);
+  Evaluation evaluation{context, kWorkBudget, 0};
+  splitIn(&evaluation, values, text, length > INT_MAX / 4 ? INT_MAX / 4 : static_cast<int>(length),
+          depth == 1 ? 1 : 0, false);
+}
+
+void splitLiteralArguments(const ScriptContext* context, PtrVector* values, const char* text) {
+  if (!values || !text) return;
+  size_t length = std::strlen(text);
+  Evaluation evaluation{context, kWorkBudget, 0};
+  splitIn(&evaluation, values, text, length > INT_MAX / 4 ? INT_MAX / 4 : static_cast<int>(length),
+          0, true);
+}
+
+bool argumentsMatch(const PtrVector* values, int count, const int* kinds) {
+  if (!values || ptrVectorCount(values) != count) return false;
+  for (int i = 0; i < count; ++i) {
+    if (static_cast<const ScriptValue*>(ptrVectorGet(values, i))->kind != kinds[i]) return false;
+  }
+  return true;
+}

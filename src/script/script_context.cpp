@@ -1,0 +1,169 @@
+// Making a script context opens the scenario archive, builds every container, reads the layer
+// definitions and the settings, the declared variables of "Variables.xml" and the command
+// table, restores the global variables from the global save, loads "start" and runs the first
+// advance, so the scenario task finds the first command block waiting. Any part that cannot be
+// made (no archive, no readable "Layers.xml", no memory) undoes everything and gives null;
+// missing variables, settings document or "start" are not failures.
+#include "script/script_context.h"
+
+#include <cstring>
+
+#include "core/engine_alloc.h"
+#include "persistence/global_save.h"
+#include "player/settings.h"
+#include "presentation/layer_definitions.h"
+#include "resources/archive.h"
+#include "resources/xml_query.h"
+#include "script/containers.h"
+#include "script/execution.h"
+#include "script/lexer.h"
+#include "script/text_buffer.h"
+
+namespace {
+
+struct Keyword {
+  const char* name;
+  CommandCode code;
+};
+
+// The order of registration: a layer registered later under the same name replaces a keyword.
+const Keyword keywords[] = {
+    {"variable", CommandVariable}, {"ifjamp", CommandIfjamp},   {"jamp", CommandJamp},
+    {"music", CommandMusic},       {"sound", CommandSound},     {"title", CommandTitle},
+    {"mix", CommandMix},           {"mask", CommandMask},       {"load", CommandLoad},
+    {"reset", CommandReset},       {"textbox", CommandTextbox}, {"trans", CommandTrans},
+    {"chapter", CommandChapter},   {"*t", CommandText},         {"*ss", CommandSelectStart},
+    {"*se", CommandSelectEnd},
+};
+
+bool makeContainers(ScriptContext* context) {
+  context->variables = createDictionary(100, 100);
+  context->globalVariableNames = createStringList();
+  context->localVariableNames = createStringList();
+  context->commands = createDictionary(200, 200);
+  context->blockNames = createStringList();
+  context->blockArguments = createStringList();
+  context->choiceLabels = createStringList();
+  context->choiceTexts = createStringList();
+  context->scratch = createTextBuffer();
+  context->message = createTextBuffer();
+  context->chapterName = createTextBuffer();
+  context->layerDefinitions = loadLayerDefinitions(context->archive);
+  context->settings = loadSettings(context->archive);
+  context->statementNames = createStringList();
+  context->statementArguments = createStringList();
+  context->labels = createDictionary(1000, 1000);
+  context->textBoxRect = TextBoxRect{0, 0, 100, 100};
+  context->messageKind = MessageNone;
+  return context->variables && context->globalVariableNames && context->localVariableNames &&
+         context->commands && context->blockNames && context->blockArguments &&
+         context->choiceLabels && context->choiceTexts && context->scratch && context->message &&
+         context->chapterName && context->layerDefinitions && context->settings &&
+         context->statementNames && context->statementArguments && context->labels;
+}
+
+// Adds one declaration; false only when memory is short.
+bool declareVariable(ScriptContext* context, const char* name, const char* type) {
+  StringList* names = nullptr;
+  if (std::strcmp(type, "local") == 0) names = context->localVariableNames;
+  if (std::strcmp(type, "global") == 0) names = context->globalVariableNames;
+  if (!names) return true;
+  return stringListAppend(names, name) >= 0 && dictionaryFind(context->variables, name, false);
+}
+
+// A missing or unreadable document declares nothing; false only when memory is short.
+bool readVariables(ScriptContext* context) {
+  XmlQuery* query = xmlQueryOpenEntry(context->archive, "Variables.xml");
+  if (!query) return true;
+  bool ok = true;
+  if (xmlQuerySelect(query, "/VariableList/variable") == 0) {
+    for (int i = 0; ok && i < xmlQueryCount(query); ++i) {
+      xmlNodePtr node = xmlQueryItem(query, i);
+      const char* name = nodeText(node);
+      const char* type = nodeAttribute(node, "type");
+      if (name && type) ok = declareVariable(context, name, type);
+    }
+  }
+  xmlQueryClose(query);
+  return ok;
+}
+
+bool registerCommand(ScriptContext* context, const char* name, int code, void* pointer) {
+  DictionaryEntry* entry = dictionaryFind(context->commands, name, false);
+  if (!entry) return false;
+  setEntryNumber(entry, code);
+  setEntryPointer(entry, pointer);
+  return true;
+}
+
+bool fillCommands(ScriptContext* context) {
+  for (const Keyword& keyword : keywords) {
+    if (!registerCommand(context, keyword.name, keyword.code, nullptr)) return false;
+  }
+  const LayerDefinitions* layers = context->layerDefinitions;
+  for (int i = 0; i < layerCount(layers); ++i) {
+    if (!registerCommand(context, layerName(layers, i), CommandLayer, layerValue(layers, i))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool makeStatusTexts(ScriptContext* context) {
+  for (TextBuffer*& status : context->statusTexts) {
+    status = createTextBuffer();
+    if (!status) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ScriptContext* createScript(const char* archiveName) {
+  if (!archiveName) return nullptr;
+  auto* context = static_cast<ScriptContext*>(engineCalloc(1, sizeof(ScriptContext)));
+  if (!context) return nullptr;
+  context->archive = openGameArchive(archiveName);
+  if (!context->archive) {
+    engineFree(context);
+    return nullptr;
+  }
+  if (!makeContainers(context) || !readVariables(context) || !fillCommands(context) ||
+      !makeStatusTexts(context)) {
+    destroyScript(context);
+    return nullptr;
+  }
+  loadGlobalSave(context);
+  loadScenarioFile(context, "start");
+  advance(context);
+  return context;
+}
+
+void destroyScript(ScriptContext* context) {
+  if (!context) return;
+  archiveDestroy(context->archive);
+  destroyDictionary(context->variables);
+  destroyStringList(context->globalVariableNames);
+  destroyStringList(context->localVariableNames);
+  destroyDictionary(context->commands);
+  destroyStringList(context->blockNames);
+  destroyStringList(context->blockArguments);
+  destroyStringList(context->choiceLabels);
+  destroyStringList(context->choiceTexts);
+  destroyTextBuffer(context->scratch);
+  destroyTextBuffer(context->message);
+  destroyTextBuffer(context->chapterName);
+  destroyStringList(context->statementNames);
+  destroyStringList(context->statementArguments);
+  destroyDictionary(context->labels);
+  destroyLayerDefinitions(context->layerDefinitions);
+  destroySettings(context->settings);
+  for (TextBuffer* status : context->statusTexts) destroyTextBuffer(status);
+  engineFree(context);
+}
+
+LayerDefinitions* scriptLayerDefinitions(ScriptContext* context) {
+  return context->layerDefinitions;
+}
+
+Settings* scriptSettings(ScriptContext* context) { return context->settings; }

@@ -1,0 +1,124 @@
+// Text expansion walks a text once. A "$" opens an expression placeholder, a "%" a name
+// placeholder; a doubled marker stands for itself. The placeholder's characters, blanks left
+// out, are gathered in the context's scratch buffer and then evaluated (expressions) or looked
+// up (the chapter name and the parts of the local date and time). An unclosed placeholder runs
+// to the end of the text; anything unknown or invalid expands to nothing.
+//
+// When the output is the chapter name itself (the "chapter" statement), a "%chapter%" in the
+// text means the chapter name as it was before, so the text is then built in a separate buffer
+// and copied over at the end.
+#include "script/text_expansion.h"
+
+#include <cstring>
+
+#include "core/engine_alloc.h"
+#include "core/local_time.h"
+#include "script/evaluator.h"
+#include "script/script_context.h"
+#include "script/text_buffer.h"
+
+namespace {
+
+struct Expansion {
+  ScriptContext* context;
+  TextBuffer* output;
+  ScriptValue* value;  // made on the first expression placeholder
+};
+
+// Copies the placeholder's characters up to the closing marker into scratch, blanks left out,
+// and returns the position after the marker (or the end of the text).
+const char* gatherPlaceholder(TextBuffer* scratch, const char* p, char marker) {
+  textBufferClear(scratch);
+  for (; *p && *p != marker; ++p) {
+    if (*p != ' ' && *p != '\t') textBufferPutChar(scratch, *p);
+  }
+  return *p ? p + 1 : p;
+}
+
+void appendExpression(Expansion* expansion) {
+  if (!expansion->value) expansion->value = createValue();
+  ScriptValue* value = expansion->value;
+  if (!value) return;
+  evaluate(expansion->context, textBufferData(expansion->context->scratch), value);
+  if (value->kind == ValueInteger) {
+    textBufferAppendFormat(expansion->output, "%d", value->number);
+  } else if (value->kind == ValueString) {
+    textBufferAppend(expansion->output, textBufferData(value->text));
+  }
+}
+
+void appendName(Expansion* expansion, const char* name) {
+  LocalTime now = engineLocalTime();
+  struct Part {
+    const char* name;
+    const char* format;
+    int number;
+  };
+  const Part parts[] = {
+      {"year", "%04d", now.year}, {"month", "%02d", now.month},   {"day", "%02d", now.day},
+      {"hour", "%02d", now.hour}, {"minute", "%02d", now.minute}, {"second", "%02d", now.second},
+  };
+  if (std::strcmp(name, "chapter") == 0) {
+    textBufferAppend(expansion->output, textBufferData(expansion->context->chapterName));
+    return;
+  }
+  for (const Part& part : parts) {
+    if (std::strcmp(name, part.name) == 0) {
+      textBufferAppendFormat(expansion->output, part.format, part.number);
+      return;
+    }
+  }
+}
+
+void expandInto(Expansion* expansion, const char* text) {
+  TextBuffer* scratch = expansion->context->scratch;
+  const char* p = text;
+  while (*p) {
+    char c = *p++;
+    if (c != '$' && c != '%') {
+      textBufferPutChar(expansion->output, c);
+    } else if (*p == c) {
+      textBufferPutChar(expansion->output, c);
+      ++p;
+    } else {
+      p = gatherPlaceholder(scratch, p, c);
+      if (c == '$') {
+        appendExpression(expansion);
+      } else {
+        appendName(expansion, textBufferData(scratch));
+      }
+    }
+  }
+}
+
+// True when the text lies inside the buffer's own storage.
+bool pointsInto(const TextBuffer* buffer, const char* text) {
+  return buffer && text >= buffer->data && text < buffer->data + buffer->capacity;
+}
+
+}  // namespace
+
+void expandText(ScriptContext* context, TextBuffer* output, const char* text) {
+  if (!context || !output) return;
+  if (!text) text = "";
+  // Building in place would overwrite the chapter name, the scratch buffer or the text itself
+  // while they are still being read.
+  char* textCopy = nullptr;
+  if (pointsInto(output, text) || pointsInto(context->scratch, text)) {
+    textCopy = engineStrdup(text);
+    text = textCopy ? textCopy : "";
+  }
+  bool separate = output == context->chapterName || output == context->scratch;
+  TextBuffer* target = separate ? createTextBuffer() : output;
+  if (target) {
+    if (!separate) textBufferClear(output);
+    Expansion expansion{context, target, nullptr};
+    expandInto(&expansion, text);
+    destroyValue(expansion.value);
+  }
+  if (separate) {
+    if (!target || textBufferSet(output, textBufferData(target)) != 0) textBufferClear(output);
+    destroyTextBuffer(target);
+  }
+  engineFree(textCopy);
+}

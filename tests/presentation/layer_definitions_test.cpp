@@ -1,0 +1,221 @@
+#include "presentation/layer_definitions.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/engine_alloc.h"
+#include "resources/archive.h"
+#include "script/text_buffer.h"
+#include "support/files.h"
+
+namespace {
+
+struct ArchiveDeleter {
+  void operator()(Archive* archive) const { archiveDestroy(archive); }
+};
+struct DefinitionsDeleter {
+  void operator()(LayerDefinitions* definitions) const { destroyLayerDefinitions(definitions); }
+};
+using DefinitionsPtr = std::unique_ptr<LayerDefinitions, DefinitionsDeleter>;
+
+// Loads the table from a directory archive "ta" whose Layers.xml holds the given document.
+DefinitionsPtr loadDocument(const std::string& document) {
+  writeFile("ta/Layers.xml", document);
+  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  if (!archive) return nullptr;
+  return DefinitionsPtr(loadLayerDefinitions(archive.get()));
+}
+
+// A document with one Layer made of a valid set of elements plus the extra ones given;
+// the elements named in extra come after the defaults, so they win.
+std::string oneLayer(const std::string& extra) {
+  return "<LayerList><Layer><name>bg</name><priority>1</priority><x>0</x><y>0</y>"
+         "<width>640</width><height>480</height>" +
+         extra + "</Layer></LayerList>";
+}
+
+}  // namespace
+
+TEST(LayerDefinitions, ReadsEveryValueInDocumentOrder) {
+  DefinitionsPtr table = loadDocument(
+      "<?xml version=\"1.0\"?>\n<LayerList>\n"
+      "  <Layer><name>back</name><priority>0</priority><x>-10</x><y>20</y>"
+      "<width>660</width><height>500</height></Layer>\n"
+      "  <Layer>\n    <isUpdateLowerLayer>true</isUpdateLowerLayer>"
+      "<isClearUpperLayer>true</isClearUpperLayer><updateFromPriority>3</updateFromPriority>"
+      "<!-- a note --><name>face</name><priority>+7</priority><x>1</x><y>2</y>"
+      "<width>3</width><height>4</height></Layer>\n</LayerList>\n");
+  ASSERT_TRUE(table);
+  ASSERT_EQ(layerCount(table.get()), 2);
+  EXPECT_STREQ(layerName(table.get(), 0), "back");
+  EXPECT_FALSE(layerIsUpdateLowerLayer(table.get(), 0));
+  EXPECT_FALSE(layerIsClearUpperLayer(table.get(), 0));
+  EXPECT_EQ(layerUpdateFromPriority(table.get(), 0), -1);
+  EXPECT_EQ(layerPriority(table.get(), 0), 0);
+  EXPECT_EQ(layerX(table.get(), 0), -10);
+  EXPECT_EQ(layerY(table.get(), 0), 20);
+  EXPECT_EQ(layerWidth(table.get(), 0), 660);
+  EXPECT_EQ(layerHeight(table.get(), 0), 500);
+  ASSERT_TRUE(layerValue(table.get(), 0));
+  EXPECT_STREQ(textBufferData(layerValue(table.get(), 0)), "");
+  EXPECT_STREQ(layerName(table.get(), 1), "face");
+  EXPECT_TRUE(layerIsUpdateLowerLayer(table.get(), 1));
+  EXPECT_TRUE(layerIsClearUpperLayer(table.get(), 1));
+  EXPECT_EQ(layerUpdateFromPriority(table.get(), 1), 3);
+  EXPECT_EQ(layerPriority(table.get(), 1), 7);
+  EXPECT_EQ(layerHeight(table.get(), 1), 4);
+  EXPECT_NE(layerValue(table.get(), 0), layerValue(table.get(), 1));
+}
+
+TEST(LayerDefinitions, KeepsOrSkipsEachLayerByItsValues) {
+  struct Case {
+    const char* extra;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"<isUpdateLowerLayer>TRUE</isUpdateLowerLayer>", false},
+      {"<isUpdateLowerLayer>false</isUpdateLowerLayer>", true},
+      {"<isClearUpperLayer>yes</isClearUpperLayer>", false},
+      {"<IsUpdateLowerLayer>oops</IsUpdateLowerLayer>", true},  // not our element at all
+      {"<x> 12</x>", true},
+      {"<x>12 </x>", false},
+      {"<x>12px</x>", false},
+      {"<x></x>", false},  // no text: absent, and x is required
+      {"<x>   </x>", false},
+      {"<y>-</y>", false},
+      {"<width>2147483647</width>", true},
+      {"<width>2147483648</width>", false},  // outside int
+      {"<height>-2147483649</height>", false},
+      {"<height>99999999999999999999</height>", false},
+      {"<priority>300</priority>", true},
+      {"<priority>-1</priority>", false},
+      {"<priority>0x10</priority>", false},
+      {"<updateFromPriority>-5</updateFromPriority>", true},
+      {"<updateFromPriority>five</updateFromPriority>", false},
+      {"<updateFromPriority/>", true},  // absent: none
+      {"<name>later</name>", true},
+      {"<name/>", false},  // the later, empty name counts: no name
+  };
+  for (const Case& c : cases) {
+    DefinitionsPtr table = loadDocument(oneLayer(c.extra));
+    ASSERT_TRUE(table) << c.extra;
+    EXPECT_EQ(layerCount(table.get()), c.valid ? 1 : 0) << c.extra;
+  }
+}
+
+TEST(LayerDefinitions, ReadsTheValuesTheEdgeCasesGive) {
+  DefinitionsPtr table =
+      loadDocument(oneLayer("<x> 12</x><priority>300</priority>"
+                            "<updateFromPriority>-5</updateFromPriority>"
+                            "<name>later</name>"
+                            "<IsUpdateLowerLayer>true</IsUpdateLowerLayer>"));
+  ASSERT_TRUE(table);
+  ASSERT_EQ(layerCount(table.get()), 1);
+  EXPECT_EQ(layerX(table.get(), 0), 12);
+  EXPECT_EQ(layerPriority(table.get(), 0), 300);
+  EXPECT_EQ(layerUpdateFromPriority(table.get(), 0), -5);
+  EXPECT_STREQ(layerName(table.get(), 0), "later");
+  EXPECT_FALSE(layerIsUpdateLowerLayer(table.get(), 0));
+}
+
+TEST(LayerDefinitions, InvalidLayersAreSkippedAndDuplicatesKept) {
+  DefinitionsPtr table = loadDocument(
+      "<LayerList>"
+      "<Layer><name>a</name><priority>1</priority><x>0</x><y>0</y><width>1</width>"
+      "<height>1</height></Layer>"
+      "<Layer><name>broken</name><priority>1</priority></Layer>"
+      "<Layer><name>a</name><priority>2</priority><x>0</x><y>0</y><width>1</width>"
+      "<height>1</height></Layer>"
+      "<Other><name>z</name></Other>"
+      "</LayerList>");
+  ASSERT_TRUE(table);
+  ASSERT_EQ(layerCount(table.get()), 2);
+  EXPECT_STREQ(layerName(table.get(), 0), "a");
+  EXPECT_STREQ(layerName(table.get(), 1), "a");
+  EXPECT_EQ(layerPriority(table.get(), 1), 2);
+}
+
+TEST(LayerDefinitions, GrowsPastFourEntries) {
+  std::string document = "<LayerList>";
+  for (int i = 0; i < 9; ++i) {
+    document += "<Layer><name>L" + std::to_string(i) + "</name><priority>" + std::to_string(i) +
+                "</priority><x>0</x><y>0</y><width>1</width><height>1</height></Layer>";
+  }
+  DefinitionsPtr table = loadDocument(document + "</LayerList>");
+  ASSERT_TRUE(table);
+  ASSERT_EQ(layerCount(table.get()), 9);
+  EXPECT_EQ(table->definitionCapacity, 16);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(layerName(table.get(), i), "L" + std::to_string(i));
+    EXPECT_EQ(layerPriority(table.get(), i), i);
+  }
+}
+
+TEST(LayerDefinitions, MissingOrBrokenDocumentGivesNoTable) {
+  std::unique_ptr<Archive, ArchiveDeleter> empty(
+      (writeFile("ta/Other.xml", "<a/>"), openGameArchive("ta")));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(loadLayerDefinitions(empty.get()), nullptr);
+  empty.reset();
+  EXPECT_EQ(loadDocument("<LayerList><Layer></LayerList>"), nullptr);
+  EXPECT_EQ(loadLayerDefinitions(nullptr), nullptr);
+}
+
+TEST(LayerDefinitions, DocumentWithoutLayersGivesAnEmptyTable) {
+  for (const char* document : {"<LayerList/>", "<Layers><Layer/></Layers>"}) {
+    DefinitionsPtr table = loadDocument(document);
+    ASSERT_TRUE(table) << document;
+    EXPECT_EQ(layerCount(table.get()), 0) << document;
+  }
+}
+
+TEST(LayerDefinitions, AccessorsOutOfRangeGiveNullOrZero) {
+  DefinitionsPtr table =
+      loadDocument(oneLayer("<updateFromPriority>4</updateFromPriority>"
+                            "<isClearUpperLayer>true</isClearUpperLayer>"));
+  ASSERT_TRUE(table);
+  ASSERT_EQ(layerCount(table.get()), 1);
+  for (int i : {-1, 1}) {
+    EXPECT_EQ(layerName(table.get(), i), nullptr);
+    EXPECT_EQ(layerValue(table.get(), i), nullptr);
+    EXPECT_FALSE(layerIsUpdateLowerLayer(table.get(), i));
+    EXPECT_FALSE(layerIsClearUpperLayer(table.get(), i));
+    EXPECT_EQ(layerUpdateFromPriority(table.get(), i), 0);
+    EXPECT_EQ(layerPriority(table.get(), i), 0);
+    EXPECT_EQ(layerX(table.get(), i), 0);
+    EXPECT_EQ(layerY(table.get(), i), 0);
+    EXPECT_EQ(layerWidth(table.get(), i), 0);
+    EXPECT_EQ(layerHeight(table.get(), i), 0);
+  }
+}
+
+TEST(LayerDefinitions, ShortMemoryLosesALayerOrTheTableButNeverCrashes) {
+  std::string document = "<LayerList>";
+  for (int i = 0; i < 5; ++i) {
+    document += "<Layer><name>L" + std::to_string(i) +
+                "</name><priority>1</priority><x>0</x><y>0</y><width>1</width>"
+                "<height>1</height></Layer>";
+  }
+  document += "</LayerList>";
+  writeFile("ta/Layers.xml", document);
+  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  ASSERT_TRUE(archive);
+  // Fail each engine allocation in turn: the table is either absent or holds only whole,
+  // correctly named layers in document order.
+  for (long nth = 1; nth < 40; ++nth) {
+    failAllocation(nth);
+    DefinitionsPtr table(loadLayerDefinitions(archive.get()));
+    failAllocation(0);
+    if (!table) continue;
+    EXPECT_GE(layerCount(table.get()), 4) << nth;
+    int previous = -1;
+    for (int i = 0; i < layerCount(table.get()); ++i) {
+      ASSERT_TRUE(layerValue(table.get(), i)) << nth;
+      int number = std::stoi(std::string(layerName(table.get(), i)).substr(1));
+      EXPECT_GT(number, previous) << nth;
+      previous = number;
+    }
+  }
+}

@@ -171,7 +171,9 @@ bool readNumber(const char* text, int length, ScriptValue* value) {
   return true;
 }
 
-bool readVariable(const Evaluation* evaluation, const char* text, int length, ScriptValue* value) {
+// Kept out of line so that its key buffer is not part of every recursive frame.
+[[gnu::noinline]] bool readVariable(const Evaluation* evaluation, const char* text, int length,
+                                    ScriptValue* value) {
   if (!evaluation->context || !evaluation->context->variables) return false;
   char local[256];
   char* key = length < static_cast<int>(sizeof local)

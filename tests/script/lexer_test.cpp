@@ -1,0 +1,182 @@
+#include "script/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/engine_alloc.h"
+#include "script/containers.h"
+#include "script/script_context.h"
+#include "script_fixture.h"
+
+namespace {
+
+struct LexCase {
+  const char* what;
+  std::string file;
+  Pairs expected;
+};
+
+std::string withCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+const std::string exampleFile =
+    "; first scene\n"
+    "#label start\n"
+    "#bg \"room 1\"\n"
+    "#variable count = count + 1\n"
+    "@Good morning.\n"
+    "!\n"
+    "Go out,outside\n"
+    "count>2:Stay in,inside\n"
+    "!\n";
+
+const Pairs exampleStatements = {
+    {"label", "start"},
+    {"bg", "room 1"},
+    {"variable", "count=count+1"},
+    {"*t", "Good morning"},
+    {"*ss", ""},
+    {"outside", "Go out"},
+    {"inside", "count>2:Stay in"},
+    {"*se", ""},
+};
+
+std::vector<LexCase> lexCases() {
+  const std::string a600(600, 'a');
+  const std::string b200(200, 'b');
+  return {
+      {"example", exampleFile, exampleStatements},
+      {"example with CR LF", withCrLf(exampleFile), exampleStatements},
+      {"empty text block", "@.", {{"*t", ""}}},
+      {"text over lines", "@Hi\nthere.", {{"*t", "Hi\nthere"}}},
+      {"text over CR LF lines", "@Hi\r\nthere.", {{"*t", "Hi\nthere"}}},
+      {"text over CR lines", "@Hi\rthere.", {{"*t", "Hi\nthere"}}},
+      {"text after the at sign's line", "@\nHi.", {{"*t", "\nHi"}}},
+      {"comment in a text keeps the break", "@Hi ;note\nthere.", {{"*t", "Hi \nthere"}}},
+      {"comment after a command", "#jamp start ; back", {{"jamp", "start"}}},
+      {"quoted argument", "#title \"Two Words\"", {{"title", "Two Words"}}},
+      {"blanks dropped", "#title Two Words", {{"title", "TwoWords"}}},
+      {"quote ends the word", "#title\"X Y\"z", {{"title", "X Yz"}}},
+      {"percent ends the word", "#chapter%chapter%", {{"chapter", "%chapter%"}}},
+      {"hash alone", "#\n#  \t\n#", {}},
+      {"word alone", "#mix", {{"mix", ""}}},
+      {"period in a command", "#bg room.png", {{"bg", "room.png"}}},
+      {"comment inside a quoted text ends the line",
+       "#title \"a;b\" x\n#mix",
+       {{"title", ""}, {"mix", ""}}},
+      {"quoted text open at the line end", "#title x\"ab\ny", {{"title", "x"}}},
+      {"CR before the line feed is dropped", "#jamp start\r\n", {{"jamp", "start"}}},
+      {"empty first choice field", "!\n,x,y\n!", {{"*ss", ""}, {"y", "x"}, {"*se", ""}}},
+      {"choice label keeps tabs, drops spaces",
+       "!\nGo,out side\t2\n!",
+       {{"*ss", ""}, {"outside\t2", "Go"}, {"*se", ""}}},
+      {"line break before the comma", "!\nab\ncd,x\n!", {{"*ss", ""}, {"x", "cd"}, {"*se", ""}}},
+      {"empty label discards the line", "!\nGo,\nGo, \n!", {{"*ss", ""}, {"*se", ""}}},
+      {"a second comma belongs to the label",
+       "!\nA,b,c\n!",
+       {{"*ss", ""}, {"b,c", "A"}, {"*se", ""}}},
+      {"not-equal ends the choice block",
+       "!\nx!=1:Go,go\nStay,stay\n!",
+       {{"*ss", ""}, {"*se", ""}, {"*ss", ""}, {"*se", ""}}},
+      {"other characters are ignored", "hello, world.\n@x.", {{"*t", "x"}}},
+      {"text cut off by the end", "@Hi the", {{"*t", "Hi the"}}},
+      {"comment cut off by the end adds nothing", "@abc;note", {{"*t", "abc"}}},
+      {"command cut off by the end", "#jamp sta", {{"jamp", "sta"}}},
+      {"quoted text cut off by the end", "#title \"Two Wo", {{"title", "Two Wo"}}},
+      {"choice block cut off by the end", "!\nA,a\nB,b", {{"*ss", ""}, {"a", "A"}, {"*se", ""}}},
+      {"choice block cut off inside the first field",
+       "!\nA,a\nB",
+       {{"*ss", ""}, {"a", "A"}, {"*se", ""}}},
+      {"a text block keeps 511 bytes",
+       "@" + a600 + ".#mix",
+       {{"*t", std::string(kTextLimit, 'a')}, {"mix", ""}}},
+      {"an argument keeps 127 bytes",
+       "#bg " + b200 + "\n#mix",
+       {{"bg", std::string(kNameLimit, 'b')}, {"mix", ""}}},
+      {"a quoted argument keeps 127 bytes",
+       "#bg \"" + b200 + "\"",
+       {{"bg", std::string(kNameLimit, 'b')}}},
+      {"a word keeps 127 bytes", "#" + b200 + " x", {{std::string(kNameLimit, 'b'), "x"}}},
+      {"choice fields keep 127 bytes",
+       "!\n" + b200 + "," + a600 + "\n!",
+       {{"*ss", ""}, {std::string(kNameLimit, 'a'), std::string(kNameLimit, 'b')}, {"*se", ""}}},
+      {"bytes above 127 pass through", "@\xe3\x81\x82\xff.", {{"*t", "\xe3\x81\x82\xff"}}},
+  };
+}
+
+TEST(Lexer, TurnsFileTextIntoStatements) {
+  std::vector<LexCase> cases = lexCases();
+  std::map<std::string, std::string> files;
+  for (size_t i = 0; i < cases.size(); ++i) files["case" + std::to_string(i)] = cases[i].file;
+  ScriptPtr script = makeScript(files);
+  ASSERT_TRUE(script);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string name = "case" + std::to_string(i);
+    ASSERT_EQ(loadScenarioFile(script.get(), name.c_str()), 0) << cases[i].what;
+    EXPECT_EQ(statements(script.get()), cases[i].expected) << cases[i].what;
+    EXPECT_STREQ(script->fileName, name.c_str());
+    EXPECT_EQ(script->position, 0);
+  }
+}
+
+int labelIndex(ScriptContext* context, const char* label) {
+  DictionaryEntry* entry = dictionaryFind(context->labels, label, true);
+  return entry ? entryNumber(entry) : -1;
+}
+
+TEST(Lexer, LabelsReferToTheirLastDefinition) {
+  ScriptPtr script = makeScript({{"start", exampleFile + "#label b\n#label start\n#label x y\n"}});
+  ASSERT_TRUE(script);
+  EXPECT_EQ(labelIndex(script.get(), "start"), 9);
+  EXPECT_EQ(labelIndex(script.get(), "b"), 8);
+  EXPECT_EQ(labelIndex(script.get(), "xy"), 10);
+  EXPECT_EQ(labelIndex(script.get(), "label"), -1);
+}
+
+TEST(Lexer, AMissingEntryChangesNothing) {
+  ScriptPtr script = makeScript({{"start", "#label a\n@One.\n@Two."}});
+  ASSERT_TRUE(script);
+  Pairs before = statements(script.get());
+  int position = script->position;
+  EXPECT_EQ(loadScenarioFile(script.get(), "absent"), 1);
+  EXPECT_EQ(statements(script.get()), before);
+  EXPECT_EQ(script->position, position);
+  EXPECT_STREQ(script->fileName, "start");
+  EXPECT_EQ(labelIndex(script.get(), "a"), 0);
+}
+
+TEST(Lexer, KeepsAt127BytesOfTheFileName) {
+  std::string longName(130, 'n');
+  ScriptPtr script = makeScript({{longName, "@x."}});
+  ASSERT_TRUE(script);
+  ASSERT_EQ(loadScenarioFile(script.get(), longName.c_str()), 0);
+  EXPECT_EQ(std::string(script->fileName), std::string(kNameLimit, 'n'));
+}
+
+TEST(Lexer, ShortMemoryKeepsTheStatementsPaired) {
+  std::string file;
+  for (int i = 0; i < 200; ++i) file += "#bg image" + std::to_string(i) + "\n";
+  ScriptPtr script = makeScript({{"many", file}});
+  ASSERT_TRUE(script);
+  // The lists start with room for 32 statements; growing them fails.
+  failAllocation(1, true);
+  EXPECT_EQ(loadScenarioFile(script.get(), "many"), 2);
+  failAllocation(0);
+  Pairs loaded = statements(script.get());
+  EXPECT_LT(loaded.size(), 200u);
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    EXPECT_EQ(loaded[i], (std::pair<std::string, std::string>{"bg", "image" + std::to_string(i)}));
+  }
+  EXPECT_EQ(advance(script.get()), 0);
+  EXPECT_EQ(blockCount(script.get()), static_cast<int>(loaded.size()));
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "player/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/engine_alloc.h"
+#include "resources/archive.h"
+#include "support/files.h"
+
+namespace {
+
+struct ArchiveDeleter {
+  void operator()(Archive* archive) const { archiveDestroy(archive); }
+};
+struct SettingsDeleter {
+  void operator()(Settings* settings) const { destroySettings(settings); }
+};
+using SettingsPtr = std::unique_ptr<Settings, SettingsDeleter>;
+
+const char* const kBuiltInCredit =
+    "Tirnel Version 2.0 alpha\n"
+    "----------\n"
+    "powered by Simple DirectMedia Layer `SDL'\n"
+    "  if you wanna get SDL source code :\n"
+    "  https://www.libsdl.org/\n";
+
+// Loads the settings from a directory archive "ta" holding the document as Settings.xml, or
+// holding no Settings.xml when document is null.
+SettingsPtr loadDocument(const char* document) {
+  writeFile(document ? "ta/Settings.xml" : "ta/Other.xml", document ? document : "<a/>");
+  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  if (!archive) return nullptr;
+  return SettingsPtr(loadSettings(archive.get()));
+}
+
+void expectDefaults(const Settings* settings) {
+  EXPECT_STREQ(menuText(settings, 0), "Yes");
+  EXPECT_STREQ(menuText(settings, 1), "No");
+  EXPECT_STREQ(menuText(settings, 2), "SAVE");
+  EXPECT_STREQ(menuText(settings, 3), "LOAD");
+  EXPECT_STREQ(menuText(settings, 4), "CREDIT");
+  EXPECT_EQ(saveSlotCount(settings), 5);
+  EXPECT_STREQ(saveNameTemplate(settings), "%year%-%month%-%day% %chapter%");
+  EXPECT_STREQ(emptySlotName(settings), "-------");
+  EXPECT_STREQ(creditText(settings), kBuiltInCredit);
+}
+
+}  // namespace
+
+TEST(Settings, MissingBrokenOrEmptyDocumentGivesTheDefaults) {
+  for (const char* document : {static_cast<const char*>(nullptr), "<Settings>", "<Settings/>",
+                               "<Other><creditMessage>x</creditMessage></Other>"}) {
+    SettingsPtr settings = loadDocument(document);
+    ASSERT_TRUE(settings);
+    expectDefaults(settings.get());
+  }
+  SettingsPtr withoutArchive(loadSettings(nullptr));
+  ASSERT_TRUE(withoutArchive);
+  expectDefaults(withoutArchive.get());
+}
+
+TEST(Settings, ReadsEveryValue) {
+  SettingsPtr settings = loadDocument(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n"
+      "  <MenuMessageList>\n"
+      "    <menuMessage type=\"yes\">Oui</menuMessage>\n"
+      "    <menuMessage type=\"no\">Non</menuMessage>\n"
+      "    <menuMessage type=\"save\">Save</menuMessage>\n"
+      "    <menuMessage type=\"load\">Load</menuMessage>\n"
+      "    <menuMessage type=\"credit\">Credit</menuMessage>\n"
+      "  </MenuMessageList>\n"
+      "  <SaveInfomation>\n"
+      "    <seveMax>8</seveMax>\n"
+      "    <seveName>%year%/%month%/%day% %chapter%</seveName>\n"
+      "    <saveNameAbsence>(no data)</saveNameAbsence>\n"
+      "  </SaveInfomation>\n"
+      "  <creditMessage>Made by us\nwith care\n</creditMessage>\n"
+      "</Settings>\n");
+  ASSERT_TRUE(settings);
+  EXPECT_STREQ(menuText(settings.get(), 0), "Oui");
+  EXPECT_STREQ(menuText(settings.get(), 1), "Non");
+  EXPECT_STREQ(menuText(settings.get(), 2), "Save");
+  EXPECT_STREQ(menuText(settings.get(), 3), "Load");
+  EXPECT_STREQ(menuText(settings.get(), 4), "Credit");
+  EXPECT_EQ(menuText(settings.get(), 5), nullptr);
+  EXPECT_EQ(menuText(settings.get(), -1), nullptr);
+  EXPECT_EQ(saveSlotCount(settings.get()), 8);
+  EXPECT_STREQ(saveNameTemplate(settings.get()), "%year%/%month%/%day% %chapter%");
+  EXPECT_STREQ(emptySlotName(settings.get()), "(no data)");
+  EXPECT_STREQ(creditText(settings.get()), "Made by us\nwith care\n");
+}
+
+TEST(Settings, OnlySlotCountGiven) {
+  SettingsPtr settings =
+      loadDocument("<Settings><SaveInfomation><seveMax>3</seveMax></SaveInfomation></Settings>");
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(saveSlotCount(settings.get()), 3);
+  EXPECT_STREQ(menuText(settings.get(), 2), "SAVE");
+  EXPECT_STREQ(creditText(settings.get()), kBuiltInCredit);
+}
+
+TEST(Settings, SlotCountMustBeAWholeInteger) {
+  struct Case {
+    const char* text;
+    int count;
+  };
+  const Case cases[] = {
+      {" 3", 3},
+      {"3 ", 5},
+      {"\n3", 3},
+      {"3\n", 5},
+      {"-2", -2},
+      {"+4", 4},
+      {"0", 0},
+      {"three", 5},
+      {"3a", 5},
+      {"", 5},
+      {"0x8", 5},
+      {"  ", 5},
+      {"2147483647", 2147483647},
+      {"2147483648", 5},
+      {"-", 5},
+      {"9999999999999999999999", 5},
+  };
+  for (const Case& c : cases) {
+    std::string document = std::string("<Settings><SaveInfomation><seveMax>") + c.text +
+                           "</seveMax></SaveInfomation></Settings>";
+    SettingsPtr settings = loadDocument(document.c_str());
+    ASSERT_TRUE(settings) << c.text;
+    EXPECT_EQ(saveSlotCount(settings.get()), c.count) << '"' << c.text << '"';
+  }
+}
+
+TEST(Settings, LastElementWinsAndMisfitsAreIgnored) {
+  SettingsPtr settings = loadDocument(
+      "<Settings>"
+      "<MenuMessageList>"
+      "<menuMessage type=\"save\">First</menuMessage>"
+      "<menuMessage type=\"save\">Second</menuMessage>"
+      "<menuMessage type=\"Load\">wrong case</menuMessage>"
+      "<menuMessage>no type</menuMessage>"
+      "<menuMessage type=\"load\"/>"
+      "<menuMessage type=\"credit\"><b>child only</b></menuMessage>"
+      "<menuMessage type=\"other\">ignored</menuMessage>"
+      "</MenuMessageList>"
+      "<SaveInfomation><seveMax>7</seveMax><seveMax>6 </seveMax>"
+      "<saveMax>9</saveMax><seveName/><!-- seveName --></SaveInfomation>"
+      "<SaveInfomation><saveNameAbsence>none</saveNameAbsence></SaveInfomation>"
+      "<creditMessage>one</creditMessage><creditMessage>two</creditMessage>"
+      "<creditMessage/>"
+      "</Settings>");
+  ASSERT_TRUE(settings);
+  EXPECT_STREQ(menuText(settings.get(), 2), "Second");
+  EXPECT_STREQ(menuText(settings.get(), 3), "LOAD");
+  EXPECT_STREQ(menuText(settings.get(), 4), "CREDIT");
+  EXPECT_EQ(saveSlotCount(settings.get()), 7);  // the later "6 " is not a number
+  EXPECT_STREQ(saveNameTemplate(settings.get()), "%year%-%month%-%day% %chapter%");
+  EXPECT_STREQ(emptySlotName(settings.get()), "none");
+  EXPECT_STREQ(creditText(settings.get()), "two");
+}
+
+TEST(Settings, ShortMemoryGivesNullOrWholeTexts) {
+  writeFile("ta/Settings.xml",
+            "<Settings><MenuMessageList><menuMessage type=\"save\">A much longer save text"
+            "</menuMessage></MenuMessageList></Settings>");
+  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  ASSERT_TRUE(archive);
+  for (long nth = 1; nth < 30; ++nth) {
+    failAllocation(nth);
+    SettingsPtr settings(loadSettings(archive.get()));
+    failAllocation(0);
+    if (!settings) continue;
+    std::string save = menuText(settings.get(), 2);
+    EXPECT_TRUE(save == "SAVE" || save == "A much longer save text") << nth;
+    EXPECT_STREQ(creditText(settings.get()), kBuiltInCredit) << nth;
+  }
+}

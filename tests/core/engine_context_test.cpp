@@ -1,6 +1,7 @@
 #include "core/engine_context.h"
 
 #include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include "core/engine_alloc.h"
@@ -42,6 +43,7 @@ TEST_F(EngineContextTest, OpensTheThreeMediaArchivesThatExist) {
 
 TEST_F(EngineContextTest, MakesTheLayerManagerOnceTheWindowExists) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+  ASSERT_EQ(TTF_Init(), 0);
   ASSERT_NE(SDL_SetVideoMode(640, 480, 0, 0), nullptr);
   initScheduler();
   auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
@@ -50,6 +52,7 @@ TEST_F(EngineContextTest, MakesTheLayerManagerOnceTheWindowExists) {
   EXPECT_NE(engineGet(EngineSlotScreen), nullptr);
   endAllTasks();
   EXPECT_TRUE(engineAbsent());
+  TTF_Quit();
   SDL_Quit();
 }
 

@@ -114,6 +114,7 @@ void addDuringFirstFrame(Task* head) {
 }
 
 TEST_F(SchedulerTest, TaskAddedByTheHeadsFirstFrameRunsInThatFrame) {
+  endAllTasks();
   setBuiltInOperations(addDuringFirstFrame, recordTail);
   initScheduler();
   EXPECT_EQ(frame(), (Names{"head", "scenario", "tail"}));

@@ -67,12 +67,14 @@ int savedNumber(const char* text) {
 }  // namespace
 
 int saveGlobalSave(ScriptContext* context) {
+  if (!context) return 0;
   DocumentPtr document = buildDocument(context);
   if (document) (void)saveDocumentAtomically(document.get(), kGlobalSavePath);
   return 0;
 }
 
 int loadGlobalSave(ScriptContext* context) {
+  if (!context) return 1;
   XmlQuery* query = xmlQueryOpenFile(kGlobalSavePath);
   if (!query) return 1;
   if (xmlQuerySelect(query, "/GlobalSave/VariableList/variable") == 0 && context->variables) {

@@ -71,7 +71,9 @@ TEST(SaveFile, WritesIntoASubdirectory) {
 }
 
 TEST(SaveFile, AFailingStepLeavesThePreviousFileByteForByte) {
-  const std::string previous = "<?xml version=\"1.0\"?>\n<Old>kept\xe2\x80\x94" "as is</Old>\n";
+  const std::string previous =
+      "<?xml version=\"1.0\"?>\n<Old>kept\xe2\x80\x94"
+      "as is</Old>\n";
   for (SaveFileStep step : {SaveStepCreate, SaveStepWrite, SaveStepSync, SaveStepRename}) {
     writeFile("Save.xml", previous);
     StepFailure failure(step);

@@ -48,13 +48,11 @@ void createLayers(ScenarioTask* data, LayerManager* manager) {
   LayerDefinitions* definitions = scriptLayerDefinitions(data->script);
   int count = layerCount(definitions);
   for (int i = 0; i < count; ++i) {
-    Layer* layer = createLayer(manager, layerIsUpdateLowerLayer(definitions, i),
-                               layerIsClearUpperLayer(definitions, i),
-                               static_cast<int16_t>(layerX(definitions, i)),
-                               static_cast<int16_t>(layerY(definitions, i)),
-                               static_cast<uint16_t>(layerWidth(definitions, i)),
-                               static_cast<uint16_t>(layerHeight(definitions, i)),
-                               layerPriority(definitions, i));
+    Layer* layer = createLayer(
+        manager, layerIsUpdateLowerLayer(definitions, i), layerIsClearUpperLayer(definitions, i),
+        static_cast<int16_t>(layerX(definitions, i)), static_cast<int16_t>(layerY(definitions, i)),
+        static_cast<uint16_t>(layerWidth(definitions, i)),
+        static_cast<uint16_t>(layerHeight(definitions, i)), layerPriority(definitions, i));
     if (!layer) continue;
     setUpdateFromPriority(manager, layer, layerUpdateFromPriority(definitions, i));
     DictionaryEntry* entry = dictionaryFind(data->layers, layerName(definitions, i), false);

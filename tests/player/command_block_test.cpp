@@ -1,0 +1,126 @@
+// Command blocks run against a live engine: each test starts a small game, then fills the
+// script's command block by hand and runs it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/engine_context.h"
+#include "player/command_block.h"
+#include "player/scenario_task.h"
+#include "presentation/layer_manager.h"
+#include "presentation/text_box.h"
+#include "script/containers.h"
+#include "script/execution.h"
+#include "script/script_context.h"
+#include "support/files.h"
+#include "support/play_driver.h"
+
+namespace {
+
+class CommandBlock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile("ta/Layers.xml",
+              "<LayerList><Layer><name>bg</name><priority>0</priority><x>0</x><y>0</y>"
+              "<width>640</width><height>480</height></Layer></LayerList>");
+    writeFile("ta/start", "@Waiting.\n");
+    writeFile("ga/red.bmp", solidBmp(640, 480, Rgb{255, 0, 0}));
+    ASSERT_TRUE(play.start());
+    data = play.scenario();
+    ASSERT_NE(data, nullptr);
+    stringListClear(data->script->blockNames);
+    stringListClear(data->script->blockArguments);
+  }
+
+  void add(const char* name, const char* argument) {
+    appendBlockCommand(data->script, name, argument);
+  }
+
+  LayerManager* manager() const {
+    return static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+  }
+
+  PlayDriver play;
+  ScenarioTask* data = nullptr;
+};
+
+TEST_F(CommandBlock, AnEmptyBlockIsDone) { EXPECT_EQ(runCommandBlock(data), BlockDone); }
+
+TEST_F(CommandBlock, MixEndsTheBlockAndTheRestIsDropped) {
+  // The block's own texts: the message set by "*t" must be the script's message.
+  add("title", "Before");
+  add("mix", "");
+  add("title", "After");
+  EXPECT_EQ(runCommandBlock(data), BlockCrossfade);
+  EXPECT_TRUE(isTransitionActive(manager()));
+  EXPECT_EQ(play.caption(), "Before - Tirnel");
+}
+
+TEST_F(CommandBlock, ChoicesEndTheBlockEvenWhenNoneIsVisible) {
+  stringListClear(data->script->choiceLabels);
+  stringListClear(data->script->choiceTexts);
+  add("*ss", "");
+  add("title", "Never");
+  EXPECT_EQ(runCommandBlock(data), BlockChoices);
+  EXPECT_EQ(data->messageBox->lineCount, 0);
+  EXPECT_EQ(play.caption(), " - Tirnel");
+}
+
+TEST_F(CommandBlock, ANonDisplayCommandEndsTheBlockWithResultThree) {
+  add("title", "Shown");
+  add("label", "x");
+  add("title", "Hidden");
+  EXPECT_EQ(runCommandBlock(data), BlockNotDisplay);
+  EXPECT_EQ(play.caption(), "Shown - Tirnel");
+}
+
+TEST_F(CommandBlock, MaskAndTransSwitchOnOnlyForExactlyOn) {
+  struct Case {
+    const char* argument;
+    int on;
+  };
+  for (Case c : {Case{"on", 1}, Case{"ON", 0}, Case{"on ", 0}, Case{"", 0}, Case{"off", 0}}) {
+    stringListClear(data->script->blockNames);
+    stringListClear(data->script->blockArguments);
+    add("mask", c.argument);
+    add("trans", c.argument);
+    EXPECT_EQ(runCommandBlock(data), BlockDone);
+    EXPECT_EQ(manager()->masked, c.on) << '"' << c.argument << '"';
+    EXPECT_EQ(data->messageBox->translucent, c.on) << '"' << c.argument << '"';
+  }
+}
+
+TEST_F(CommandBlock, TheCaptionIsCutAt255BytesOnACharacterBoundary) {
+  std::string latin(300, 'a');
+  add("title", latin.c_str());
+  EXPECT_EQ(runCommandBlock(data), BlockDone);
+  EXPECT_EQ(play.caption(), std::string(255, 'a'));
+
+  // 84 three-byte characters and one byte: byte 255 falls inside the 85th character.
+  std::string japanese = "a";
+  for (int i = 0; i < 100; ++i) japanese += "\xE3\x81\x82";
+  stringListClear(data->script->blockNames);
+  stringListClear(data->script->blockArguments);
+  add("title", japanese.c_str());
+  EXPECT_EQ(runCommandBlock(data), BlockDone);
+  EXPECT_EQ(play.caption(), japanese.substr(0, 1 + 84 * 3));
+}
+
+TEST_F(CommandBlock, LayerCommandsSetImagesAndUnknownLayersDoNothing) {
+  add("bg", "red.bmp");
+  EXPECT_EQ(runCommandBlock(data), BlockDone);
+  play.frames(2);
+  EXPECT_EQ(play.screenPixel(10, 10), (Rgb{255, 0, 0}));
+}
+
+TEST_F(CommandBlock, TextboxMovesTheMessageBox) {
+  data->script->textBoxRect = TextBoxRect{10, 300, 620, 170};
+  add("textbox", "");
+  EXPECT_EQ(runCommandBlock(data), BlockDone);
+  EXPECT_EQ(data->messageBox->x, 10);
+  EXPECT_EQ(data->messageBox->y, 300);
+  EXPECT_EQ(data->messageBox->width, 620);
+  EXPECT_EQ(data->messageBox->height, 170);
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// Whole small games played through the scripted driver: the real start-up, frames and
+// shutdown, with keys and clicks injected between frames.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/engine_context.h"
+#include "player/scenario_task.h"
+#include "presentation/layer_manager.h"
+#include "presentation/text_box.h"
+#include "script/execution.h"
+#include "script/script_context.h"
+#include "support/files.h"
+#include "support/images.h"
+#include "support/play_driver.h"
+
+namespace {
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlack{0, 0, 0};
+
+const char* kLayers = R"(<?xml version="1.0"?>
+<LayerList>
+  <Layer><name>bg</name><isClearUpperLayer>true</isClearUpperLayer><priority>0</priority>
+    <x>0</x><y>0</y><width>640</width><height>480</height></Layer>
+  <Layer><name>chara</name><priority>10</priority>
+    <x>600</x><y>440</y><width>40</width><height>40</height></Layer>
+  <Layer><name>ghost</name><priority>300</priority>
+    <x>0</x><y>0</y><width>640</width><height>480</height></Layer>
+</LayerList>
+)";
+
+const char* kVariables = R"(<?xml version="1.0"?>
+<VariableList>
+  <variable type="local">score</variable>
+  <variable type="global">plays</variable>
+</VariableList>
+)";
+
+// Writes a game with the standard layers and images and the given scenario "start".
+void writeGame(const std::string& start) {
+  writeFile("ta/Layers.xml", kLayers);
+  writeFile("ta/Variables.xml", kVariables);
+  writeFile("ta/start", start);
+  writeFile("ga/red.bmp", solidBmp(640, 480, kRed));
+  writeFile("ga/blue.bmp", solidBmp(640, 480, kBlue));
+  writeFile("ga/green.bmp", solidBmp(40, 40, kGreen));
+  writeFile("ma/placeholder", "not music");
+  writeFile("sa/placeholder", "not a sound");
+}
+
+std::string message(const PlayDriver& play) { return messageText(play.scenario()->script); }
+
+TextBox* messageBox(const PlayDriver& play) { return play.scenario()->messageBox; }
+
+// The y coordinate of the middle of line i of a box.
+int lineMiddle(const TextBox* box, int i) {
+  int top = box->y;
+  for (int j = 0; j < i; ++j) top += box->lines[j]->h;
+  return top + box->lines[i]->h / 2;
+}
+
+const char* kThreeStops = "#bg red.bmp\n@One.\n#bg blue.bmp\n@Two.\n@Three.\n@Four.\n";
+
+TEST(ScenarioPlay, ShowsTheFirstStopAndAdvancesWithSpaceReturnAndClick) {
+  writeGame(kThreeStops);
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  ASSERT_NE(play.scenario(), nullptr);
+  EXPECT_EQ(message(play), "One");
+  EXPECT_EQ(play.screenPixel(5, 470), kRed);
+  EXPECT_EQ(play.windowPixel(5, 470), kRed);
+  EXPECT_GT(messageBox(play)->lineCount, 0);
+
+  play.press(SDLK_SPACE);
+  EXPECT_EQ(message(play), "Two");
+  play.frames(1);
+  EXPECT_EQ(play.screenPixel(5, 470), kBlue);
+  EXPECT_EQ(play.windowPixel(5, 470), kBlue);
+
+  play.press(SDLK_RETURN);
+  EXPECT_EQ(message(play), "Three");
+  play.click(320, 240);
+  EXPECT_EQ(message(play), "Four");
+  // Keys without a meaning while reading change nothing.
+  play.press(SDLK_a);
+  play.press(SDLK_LEFT);
+  EXPECT_EQ(message(play), "Four");
+}
+
+TEST(ScenarioPlay, ShiftReadsOnOneStopPerFrameAndKeepsTheMenuShut) {
+  writeGame(kThreeStops);
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.hold(KMOD_LSHIFT);
+  play.frames(1);
+  EXPECT_EQ(message(play), "Two");
+  play.press(SDLK_ESCAPE, KMOD_LSHIFT);
+  EXPECT_EQ(message(play), "Three");
+  play.frames(1);
+  EXPECT_EQ(message(play), "Four");
+  play.hold(KMOD_NONE);
+  play.frames(3);
+  EXPECT_EQ(message(play), "Four");
+}
+
+TEST(ScenarioPlay, CancelReturnsToReadingWhileTheMenuIsAbsent) {
+  writeGame(kThreeStops);
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.press(SDLK_ESCAPE);
+  play.frames(1);
+  play.click(10, 10, SDL_BUTTON_RIGHT);
+  play.frames(1);
+  EXPECT_EQ(message(play), "One");
+  play.press(SDLK_SPACE);
+  EXPECT_EQ(message(play), "Two");
+}
+
+TEST(ScenarioPlay, ABlockEndingWithMixContinuesWhenTheFadeEnds) {
+  writeGame("#bg red.bmp\n@Before.\n#bg blue.bmp\n#mix\n#sound placeholder\n@After.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.press(SDLK_SPACE);
+  LayerManager* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+  ASSERT_TRUE(isTransitionActive(manager));
+  EXPECT_EQ(message(play), "Before");
+  play.wait(1000);
+  EXPECT_FALSE(isTransitionActive(manager));
+  EXPECT_EQ(message(play), "After");
+  play.frames(2);
+  EXPECT_EQ(play.screenPixel(5, 470), kBlue);
+}
+
+const char* kChoices =
+    "@Pick.\n"
+    "!\n"
+    "North,north\n"
+    "East,east\n"
+    "West,west\n"
+    "!\n"
+    "#label north\n@Went north.\n#jamp end\n"
+    "#label east\n@Went east.\n#jamp end\n"
+    "#label west\n@Went west.\n"
+    "#label end\n@End.\n";
+
+// Plays up to the choice list.
+void reachChoices(PlayDriver& play) {
+  writeGame(kChoices);
+  ASSERT_TRUE(play.start());
+  play.press(SDLK_SPACE);
+  ASSERT_EQ(messageBox(play)->lineCount, 3);
+  ASSERT_EQ(play.scenario()->choiceCursor, -1);
+}
+
+TEST(ScenarioChoice, UpFromNothingTakesTheLastAndDownTheFirstWithWrapAround) {
+  PlayDriver play;
+  reachChoices(play);
+  play.press(SDLK_UP);
+  EXPECT_EQ(play.scenario()->choiceCursor, 2);
+  EXPECT_EQ(messageBox(play)->highlight, 2);
+  play.press(SDLK_DOWN);
+  EXPECT_EQ(play.scenario()->choiceCursor, 0);
+  play.press(SDLK_UP);
+  EXPECT_EQ(play.scenario()->choiceCursor, 2);
+  play.press(SDLK_n, KMOD_LCTRL);
+  EXPECT_EQ(play.scenario()->choiceCursor, 0);
+  play.press(SDLK_n, KMOD_RCTRL);
+  EXPECT_EQ(play.scenario()->choiceCursor, 1);
+  play.press(SDLK_p, KMOD_LCTRL);
+  EXPECT_EQ(play.scenario()->choiceCursor, 0);
+  play.press(SDLK_DOWN);
+  play.press(SDLK_m, KMOD_LCTRL);
+  EXPECT_EQ(message(play), "Went east");
+  play.press(SDLK_SPACE);
+  EXPECT_EQ(message(play), "End");
+}
+
+TEST(ScenarioChoice, DownFromNothingTakesTheFirst) {
+  PlayDriver play;
+  reachChoices(play);
+  play.press(SDLK_DOWN);
+  EXPECT_EQ(play.scenario()->choiceCursor, 0);
+  play.press(SDLK_RETURN);
+  EXPECT_EQ(message(play), "Went north");
+}
+
+TEST(ScenarioChoice, ReturnWithNothingHighlightedDoesNothing) {
+  PlayDriver play;
+  reachChoices(play);
+  play.press(SDLK_RETURN);
+  play.press(SDLK_SPACE);
+  EXPECT_EQ(message(play), "Pick");
+  EXPECT_EQ(messageBox(play)->lineCount, 3);
+}
+
+TEST(ScenarioChoice, PointerHighlightsAndAMissKeepsTheHighlight) {
+  PlayDriver play;
+  reachChoices(play);
+  TextBox* box = messageBox(play);
+  play.move(5, lineMiddle(box, 1));
+  EXPECT_EQ(play.scenario()->choiceCursor, 1);
+  EXPECT_EQ(box->highlight, 1);
+  play.move(630, 470);
+  EXPECT_EQ(play.scenario()->choiceCursor, 1);
+  EXPECT_EQ(box->highlight, 1);
+}
+
+TEST(ScenarioChoice, AClickOnALineTakesItAtOnce) {
+  PlayDriver play;
+  reachChoices(play);
+  play.click(5, lineMiddle(messageBox(play), 2));
+  EXPECT_EQ(message(play), "Went west");
+}
+
+TEST(ScenarioChoice, AClickBesideTheListClearsTheHighlight) {
+  PlayDriver play;
+  reachChoices(play);
+  play.press(SDLK_DOWN);
+  play.click(630, 470);
+  EXPECT_EQ(play.scenario()->choiceCursor, -1);
+  EXPECT_EQ(messageBox(play)->highlight, -1);
+  EXPECT_EQ(message(play), "Pick");
+}
+
+TEST(ScenarioChoice, AnEmptyListWaitsAndReturnLeadsNowhere) {
+  writeGame("@Pick.\n!\nzero>0:Hidden,nowhere\n!\n@After.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.press(SDLK_SPACE);
+  EXPECT_EQ(messageBox(play)->lineCount, 0);
+  play.press(SDLK_DOWN);
+  EXPECT_EQ(play.scenario()->choiceCursor, 0);
+  play.press(SDLK_RETURN);
+  play.click(5, 5);
+  EXPECT_EQ(message(play), "Pick");
+  EXPECT_EQ(messageBox(play)->lineCount, 0);
+}
+
+TEST(ScenarioPlay, AfterTheLastStatementInputChangesNothing) {
+  writeGame("#bg red.bmp\n@Only.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.press(SDLK_SPACE);
+  play.frames(2);
+  Rgb before = play.screenPixel(5, 5);
+  int lines = messageBox(play)->lineCount;
+  for (int i = 0; i < 3; ++i) play.press(SDLK_SPACE);
+  play.click(100, 100);
+  play.frames(2);
+  EXPECT_EQ(message(play), "Only");
+  EXPECT_EQ(play.screenPixel(5, 5), before);
+  EXPECT_EQ(messageBox(play)->lineCount, lines);
+}
+
+TEST(ScenarioPlay, TitleSetsTheCaption) {
+  writeGame("@Start.\n#title \"Chapter 1\"\n@Next.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  EXPECT_EQ(play.caption(), " - Tirnel");
+  play.press(SDLK_SPACE);
+  EXPECT_EQ(play.caption(), "Chapter 1 - Tirnel");
+}
+
+TEST(ScenarioPlay, ResetClearsEveryLayerAndRestarts) {
+  writeGame(
+      "#ifjamp score>0,second\n"
+      "#bg blue.bmp\n#chara green.bmp\n@First.\n"
+      "#variable score=1\n#reset\n"
+      "#label second\n@Second.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.frames(1);
+  EXPECT_EQ(play.screenPixel(620, 460), kGreen);
+  EXPECT_EQ(play.screenPixel(5, 5), kBlue);
+  play.press(SDLK_SPACE);
+  // The reset sets the local variable back to 0, so the restart shows the first stop again,
+  // after the layers were emptied by the reset's own commands.
+  EXPECT_EQ(message(play), "First");
+  ScriptContext* script = play.scenario()->script;
+  ASSERT_GE(blockCount(script), 5);
+  EXPECT_STREQ(blockCommandName(script, 0), "bg");
+  EXPECT_STREQ(blockArgument(script, 0), "");
+  EXPECT_STREQ(blockCommandName(script, 3), "music");
+  EXPECT_STREQ(blockCommandName(script, 4), "sound");
+}
+
+TEST(ScenarioPlay, ResetEmptiesTheLayersOnScreen) {
+  writeGame(
+      "#ifjamp plays>0,after\n#bg blue.bmp\n#chara green.bmp\n@First.\n"
+      "#variable plays=1\n#reset\n#label after\n@After.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.frames(1);
+  EXPECT_EQ(play.screenPixel(620, 460), kGreen);
+  play.press(SDLK_SPACE);
+  play.frames(2);
+  EXPECT_EQ(message(play), "After");
+  EXPECT_EQ(play.screenPixel(620, 460), kBlack);
+  EXPECT_EQ(play.screenPixel(300, 400), kBlack);
+}
+
+TEST(ScenarioPlay, TheGlobalSaveIsWrittenAtExit) {
+  writeGame("#variable plays=plays+1\n@Hello.\n");
+  {
+    PlayDriver play;
+    ASSERT_TRUE(play.start());
+    play.quit();
+  }
+  EXPECT_EQ(readFile("GlobalSave.xml"),
+            "<?xml version=\"1.0\"?>\n"
+            "<GlobalSave><VariableList><variable name=\"plays\">1</variable></VariableList>"
+            "</GlobalSave>\n");
+}
+
+TEST(ScenarioPlay, ALayerThatCouldNotBeMadeIgnoresItsCommand) {
+  writeGame("#bg red.bmp\n#ghost blue.bmp\n@Shown.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.frames(1);
+  EXPECT_EQ(message(play), "Shown");
+  EXPECT_EQ(play.screenPixel(5, 5), kRed);
+}
+
+TEST(ScenarioPlay, NoScenarioArchiveRunsFramesWithoutAScenario) {
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  EXPECT_EQ(play.scenario(), nullptr);
+  play.press(SDLK_SPACE);
+  EXPECT_TRUE(play.running());
+  play.quit();
+  EXPECT_FALSE(fileExists("GlobalSave.xml"));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "support/play_driver.h"
+
+#include "core/engine_clock.h"
+#include "core/engine_context.h"
+#include "core/input.h"
+#include "core/program.h"
+#include "core/scheduler.h"
+
+namespace {
+
+constexpr uint32_t kPassMilliseconds = 5;
+constexpr uint32_t kWaitStep = 30;
+constexpr int kScenarioPriority = 2;
+
+Rgb pixelOf(SDL_Surface* surface, int x, int y) {
+  if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return Rgb{0, 0, 0};
+  SDL_LockSurface(surface);
+  const uint8_t* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+  const uint8_t* at = row + x * surface->format->BytesPerPixel;
+  uint32_t value = 0;
+  switch (surface->format->BytesPerPixel) {
+    case 1:
+      value = *at;
+      break;
+    case 2:
+      value = *reinterpret_cast<const uint16_t*>(at);
+      break;
+    case 3:
+      value = at[0] | (at[1] << 8) | (at[2] << 16);
+      break;
+    default:
+      value = *reinterpret_cast<const uint32_t*>(at);
+      break;
+  }
+  SDL_UnlockSurface(surface);
+  Rgb out{};
+  SDL_GetRGB(value, surface->format, &out.r, &out.g, &out.b);
+  return out;
+}
+
+}  // namespace
+
+PlayDriver::~PlayDriver() {
+  if (running_) quit();
+}
+
+bool PlayDriver::start() {
+  useFakeClock(1000);
+  resetInput();
+  SDL_SetModState(KMOD_NONE);
+  if (startEngine() != 0) return false;
+  running_ = true;
+  // The scenario starts in the first frame, the second composes the picture and asks for it
+  // to be shown, and the third pass copies it to the window.
+  frames(3);
+  return true;
+}
+
+void PlayDriver::frames(int count) {
+  for (int i = 0; i < count && running_; ++i) {
+    if (mainLoopStep() != 0) {
+      shutdownEngine();
+      running_ = false;
+    }
+    advanceFakeTicks(kPassMilliseconds);
+  }
+}
+
+void PlayDriver::wait(uint32_t milliseconds) {
+  while (milliseconds > 0 && running_) {
+    uint32_t step = milliseconds < kWaitStep ? milliseconds : kWaitStep;
+    advanceFakeTicks(step);
+    milliseconds -= step;
+    frames(1);
+  }
+}
+
+void PlayDriver::push(const SDL_Event& event) {
+  SDL_Event copy = event;
+  SDL_PushEvent(&copy);
+}
+
+void PlayDriver::press(SDLKey key, int modifiers) {
+  SDLMod held = SDL_GetModState();
+  SDL_SetModState(static_cast<SDLMod>(modifiers));
+  SDL_Event event = {};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.sym = key;
+  event.key.keysym.mod = static_cast<SDLMod>(modifiers);
+  push(event);
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  push(event);
+  frames(1);
+  SDL_SetModState(held);
+}
+
+void PlayDriver::click(int x, int y, int button, int modifiers) {
+  SDLMod held = SDL_GetModState();
+  SDL_SetModState(static_cast<SDLMod>(modifiers));
+  SDL_Event event = {};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = static_cast<Uint8>(button);
+  event.button.state = SDL_PRESSED;
+  event.button.x = static_cast<Uint16>(x);
+  event.button.y = static_cast<Uint16>(y);
+  push(event);
+  event.type = SDL_MOUSEBUTTONUP;
+  event.button.state = SDL_RELEASED;
+  push(event);
+  frames(1);
+  SDL_SetModState(held);
+}
+
+void PlayDriver::move(int x, int y) {
+  SDL_Event event = {};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = static_cast<Uint16>(x);
+  event.motion.y = static_cast<Uint16>(y);
+  push(event);
+  frames(1);
+}
+
+void PlayDriver::hold(int modifiers) { SDL_SetModState(static_cast<SDLMod>(modifiers)); }
+
+void PlayDriver::quit() {
+  if (!running_) return;
+  SDL_SetModState(KMOD_NONE);
+  SDL_Event event = {};
+  event.type = SDL_QUIT;
+  push(event);
+  while (running_) frames(1);
+}
+
+Rgb PlayDriver::screenPixel(int x, int y) const {
+  return pixelOf(static_cast<SDL_Surface*>(engineGet(EngineSlotScreen)), x, y);
+}
+
+Rgb PlayDriver::windowPixel(int x, int y) const { return pixelOf(displaySurface(), x, y); }
+
+std::string PlayDriver::caption() const {
+  char* title = nullptr;
+  char* icon = nullptr;
+  SDL_WM_GetCaption(&title, &icon);
+  return title ? title : "";
+}
+
+ScenarioTask* PlayDriver::scenario() const {
+  const TaskScheduler* tasks = scheduler();
+  for (const Task* task = tasks->head; task; task = task->next) {
+    if (task->state == TaskActive && task->priority == kScenarioPriority) {
+      return static_cast<ScenarioTask*>(task->userData);
+    }
+  }
+  return nullptr;
+}

@@ -1,0 +1,124 @@
+// Background music and sound effects. The music object lives in engine slot 6 and the sound
+// effect started last in slot 5; both are replaced and freed here, on the main thread only.
+//
+// The music decoder reads its stream for as long as the music is loaded, and freeing the music
+// with this mixer neither closes nor frees that stream (nor does a load that fails). The
+// stream holds the one open entry of archive "ma", so it is kept beside the music and closed
+// and freed right after the music is freed: the next "music" command then always finds the
+// archive free. A sound effect is decoded whole at load time; the loader closes its stream,
+// and the stream object is freed here.
+//
+// The mixer calls musicFinished and soundFinished from its audio thread, or from inside a halt
+// call on the main thread. They only store a flag.
+#include "player/audio.h"
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_mixer.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "core/engine_context.h"
+#include "resources/media_stream.h"
+
+namespace {
+
+// Sound effects always play on this mixer channel.
+constexpr int kSoundChannel = 1;
+
+// The stream the loaded music reads from; null exactly when no music holds a stream.
+SDL_RWops* musicStream = nullptr;
+
+std::atomic<bool> musicStopped{false};
+std::atomic<bool> soundStopped{false};
+
+// Closes a stream handed to the mixer and frees the stream object, which closing never does.
+void closeStream(SDL_RWops* stream) {
+  SDL_RWclose(stream);
+  SDL_FreeRW(stream);
+}
+
+void releaseMusicStream() {
+  if (!musicStream) return;
+  closeStream(musicStream);
+  musicStream = nullptr;
+}
+
+// The diagnostic pair: the message with the entry name, then the mixer's error text.
+void reportMusicError(const char* message, const char* name) {
+  std::printf(message, name);
+  std::printf("%s\n", SDL_GetError());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void stopMusic() {
+  auto* music = static_cast<Mix_Music*>(engineGet(EngineSlotMusic));
+  if (music) {
+    Mix_HaltMusic();
+    Mix_FreeMusic(music);
+    engineSet(nullptr, EngineSlotMusic);
+  }
+  // Only after the music is freed: until then the audio thread may still read the stream.
+  releaseMusicStream();
+}
+
+void playMusic(const char* name) {
+  stopMusic();
+  auto* archive = static_cast<Archive*>(engineGet(EngineSlotMusicArchive));
+  if (!archive) return;
+  SDL_RWops* stream = openArchiveStream(archive, name);
+  if (!stream) return;
+
+  Mix_Music* music = Mix_LoadMUS_RW(stream);
+  if (!music) {
+    reportMusicError("Music is NULL : %s\n", name);
+    // A failed load leaves the stream open; release the entry for the next command.
+    closeStream(stream);
+    stream = nullptr;
+  }
+  musicStopped.store(false);
+  if (Mix_PlayMusic(music, -1) == -1) reportMusicError("PlayMusic error : %s\n", name);
+  Mix_HookMusicFinished(musicFinished);
+  musicStream = stream;
+  engineSet(music, EngineSlotMusic);
+}
+
+void stopSound() {
+  if (Mix_Playing(kSoundChannel) == 1) Mix_HaltChannel(kSoundChannel);
+  auto* chunk = static_cast<Mix_Chunk*>(engineGet(EngineSlotSoundChunk));
+  if (chunk) {
+    Mix_FreeChunk(chunk);
+    engineSet(nullptr, EngineSlotSoundChunk);
+  }
+}
+
+void playSound(const char* name) {
+  stopSound();
+  auto* archive = static_cast<Archive*>(engineGet(EngineSlotSoundArchive));
+  if (!archive) return;
+  SDL_RWops* stream = openArchiveStream(archive, name);
+  if (!stream) return;
+
+  // The loader closes the stream whether or not it decodes it (free-source argument 1).
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1);
+  SDL_FreeRW(stream);
+  if (!chunk) return;
+  // The callback is in place before the channel starts, so even a sound shorter than one
+  // mixing buffer is seen to end.
+  Mix_ChannelFinished(soundFinished);
+  soundStopped.store(false);
+  Mix_PlayChannelTimed(kSoundChannel, chunk, 0, -1);
+  engineSet(chunk, EngineSlotSoundChunk);
+}
+
+void musicFinished() { musicStopped.store(true); }
+
+void soundFinished(int channel) {
+  if (channel == kSoundChannel) soundStopped.store(true);
+}
+
+bool musicHasFinished() { return musicStopped.load(); }
+
+bool soundHasFinished() { return soundStopped.load(); }

@@ -1,0 +1,256 @@
+#include "script/execution.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "presentation/layer_definitions.h"
+#include "script/script_context.h"
+#include "script/text_buffer.h"
+#include "script_fixture.h"
+
+namespace {
+
+const std::string kVariables = variablesXml({{"x", "local"}, {"g", "global"}});
+
+ScriptPtr scriptWith(const std::string& start, std::map<std::string, std::string> more = {}) {
+  more["start"] = start;
+  if (!more.count("Variables.xml")) more["Variables.xml"] = kVariables;
+  return makeScript(more);
+}
+
+TEST(Execution, AssignsDeclaredVariables) {
+  ScriptPtr script = scriptWith("");
+  ASSERT_TRUE(script);
+  const std::vector<std::pair<const char*, int>> cases = {
+      {"x+2", 7},
+      {"x-2", 3},
+      {"x=2", 2},
+      {"x+=1", 5},  // "=1" is invalid
+      {"y=1", 5},
+      {"x", 5},
+      {"=3", 5},
+      {"x+", 5},
+      {"x*2", 5},
+      {"x=\"text\"", 5},
+      {"x=x*x+1", 26},
+      {"x=rand(1)", 0},
+      {"x-(0-2147483647)", INT_MIN + 4},
+      {"x=(x<9)+(g=0)", 2},
+  };
+  for (const auto& [argument, expected] : cases) {
+    setVariable(script.get(), "x", 5);
+    assignVariable(script.get(), argument);
+    EXPECT_EQ(variable(script.get(), "x"), expected) << argument;
+  }
+  EXPECT_EQ(variable(script.get(), "y"), -999999);  // never declared by an assignment
+}
+
+TEST(Execution, IfjampJumpsOnlyOnATrueCondition) {
+  ScriptPtr script = scriptWith(
+      "#label top\n#ifjamp x>3,done\n@Low.\n#label done\n@High.\n"
+      "#ifjamp 1,nowhere\n@Went on.\n#ifjamp x=,done\n@Empty right side.\n"
+      "#ifjamp nope,done\n@Invalid is false.");
+  ASSERT_TRUE(script);
+  for (const auto& [x, message] :
+       std::vector<std::pair<int, const char*>>{{5, "High"}, {3, "Low"}}) {
+    setVariable(script.get(), "x", x);
+    ASSERT_EQ(jumpToLabel(script.get(), "top"), 0);
+    advance(script.get());
+    EXPECT_STREQ(messageText(script.get()), message) << x;
+  }
+  advance(script.get());  // from "Low" on: done, then High
+  EXPECT_STREQ(messageText(script.get()), "High");
+  advance(script.get());
+  EXPECT_STREQ(messageText(script.get()), "Went on");
+  setVariable(script.get(), "x", 1);
+  advance(script.get());  // x= reads as x=0, false for x = 1
+  EXPECT_STREQ(messageText(script.get()), "Empty right side");
+  advance(script.get());
+  EXPECT_STREQ(messageText(script.get()), "Invalid is false");
+}
+
+TEST(Execution, TextboxTakesExactlyFourIntegers) {
+  ScriptPtr script = scriptWith("#textbox 10,20,300,100\n@x.");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(block(script.get()), (Pairs{{"textbox", ""}, {"*t", "x"}}));
+  TextBoxRect rect = copyTextBoxRect(script.get());
+  EXPECT_EQ(std::vector({rect.x, rect.y, rect.width, rect.height}),
+            std::vector({10, 20, 300, 100}));
+  for (const char* argument : {"10,20,300", "1,2,3,4,", "1,2,3,\"4\"", ""}) {
+    script->textBoxRect = TextBoxRect{7, 7, 7, 7};
+    textboxCommand(script.get(), argument);
+    rect = copyTextBoxRect(script.get());
+    EXPECT_EQ(std::vector({rect.x, rect.y, rect.width, rect.height}), std::vector({0, 0, 0, 0}))
+        << argument;
+  }
+}
+
+TEST(Execution, GathersCommandsAndRemembersTheirArguments) {
+  ScriptPtr script = scriptWith(
+      "#label s\n#foo bar\n#bg room.png\n#mask on\n#title T\n#trans off\n#sound s1\n"
+      "#music m1\n@Score $x$, %chapter%.\n#chapter One\n#chapter %chapter%Two\n#mix\n@After.");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(block(script.get()), (Pairs{{"bg", "room.png"},
+                                        {"mask", "on"},
+                                        {"title", "T"},
+                                        {"trans", "off"},
+                                        {"sound", "s1"},
+                                        {"music", "m1"},
+                                        {"*t", "Score $x$, %chapter%"}}));
+  EXPECT_STREQ(messageText(script.get()), "Score 0, ");
+  EXPECT_EQ(script->messageKind, MessageSentence);
+  EXPECT_STREQ(textBufferData(layerValue(script->layerDefinitions, 0)), "room.png");
+  EXPECT_STREQ(textBufferData(script->statusTexts[StatusMask]), "on");
+  EXPECT_STREQ(textBufferData(script->statusTexts[StatusMusic]), "m1");
+  EXPECT_STREQ(textBufferData(script->statusTexts[StatusTitle]), "T");
+  EXPECT_STREQ(textBufferData(script->statusTexts[StatusTrans]), "off");
+  EXPECT_EQ(blockCommandCode(script.get(), 0), CommandLayer);
+  EXPECT_EQ(blockCommandCode(script.get(), 5), CommandMusic);
+  EXPECT_EQ(blockCommandCode(script.get(), 6), CommandText);
+  EXPECT_EQ(blockCommandCode(script.get(), 7), -1);
+  EXPECT_EQ(blockCommandName(script.get(), 7), nullptr);
+  EXPECT_EQ(blockArgument(script.get(), -1), nullptr);
+
+  advance(script.get());  // the chapter refers to its former name
+  EXPECT_EQ(block(script.get()), (Pairs{{"mix", ""}}));
+  EXPECT_STREQ(textBufferData(script->chapterName), "OneTwo");
+  advance(script.get());
+  EXPECT_STREQ(messageText(script.get()), "After");
+}
+
+TEST(Execution, ChoiceConditionsHideChoices) {
+  ScriptPtr script = scriptWith(
+      "!\nx>100:A,a\nx>200:B,b\n!\n@After hidden.\n"
+      "!\nNote: go,n\nx>2:Stay,stay\nLeave,leave\n!\n@Behind.\n#label leave\n@Left.",
+      {{"Variables.xml", variablesXml({{"x", "local"}, {"Note", "local"}})}});
+  ASSERT_TRUE(script);
+  EXPECT_EQ(block(script.get()), (Pairs{{"*ss", ""}}));
+  EXPECT_EQ(script->messageKind, MessageSelect);
+  EXPECT_EQ(choiceCount(script.get()), 0);
+  advance(script.get());
+  EXPECT_STREQ(messageText(script.get()), "After hidden");
+
+  setVariable(script.get(), "x", 5);
+  advance(script.get());
+  EXPECT_EQ(choices(script.get()), (Pairs{{"stay", "Stay"}, {"leave", "Leave"}}));
+  EXPECT_EQ(choiceText(script.get(), 1), std::string("Leave"));
+  EXPECT_EQ(choiceText(script.get(), 2), nullptr);
+  int behind = script->position;
+  EXPECT_EQ(selectChoice(script.get(), 0), 1);  // "stay" is no label
+  EXPECT_EQ(script->position, behind);
+  EXPECT_EQ(selectChoice(script.get(), 5), 1);
+  EXPECT_EQ(selectChoice(script.get(), 1), 0);
+  advance(script.get());
+  EXPECT_STREQ(messageText(script.get()), "Left");
+
+  // With a variable named Note the condition holds, and the text is what follows the colon.
+  setVariable(script.get(), "Note", 1);
+  script->position = behind - 5;
+  advance(script.get());
+  EXPECT_EQ(choices(script.get()), (Pairs{{"n", " go"}, {"stay", "Stay"}, {"leave", "Leave"}}));
+
+  // Undeclared, the condition Note is invalid and hides the choice.
+  ScriptPtr plain = scriptWith("!\nNote: go,n\nPlain,p\n!");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(choices(plain.get()), (Pairs{{"p", "Plain"}}));
+}
+
+TEST(Execution, ResetRestartsWithLocalsClearedAndGlobalsKept) {
+  ScriptPtr script = scriptWith(
+      "@Start.\n#bg a\n#variable x=9\n#variable g=4\n#music m\n#mask on\n#chapter C\n"
+      "#textbox 1,2,3,4\n#reset\n@Never.",
+      {{"Layers.xml", layersXml({"bg", "fg"})}});
+  ASSERT_TRUE(script);
+  EXPECT_EQ(block(script.get()), (Pairs{{"*t", "Start"}}));
+  advance(script.get());
+  EXPECT_EQ(block(script.get()),
+            (Pairs{{"bg", ""}, {"fg", ""}, {"music", ""}, {"sound", ""}, {"*t", "Start"}}));
+  EXPECT_EQ(variable(script.get(), "x"), 0);
+  EXPECT_EQ(variable(script.get(), "g"), 4);
+  EXPECT_STREQ(textBufferData(script->statusTexts[StatusMusic]), "");
+  EXPECT_STREQ(textBufferData(script->statusTexts[StatusMask]), "");
+  EXPECT_STREQ(textBufferData(script->chapterName), "");
+  EXPECT_STREQ(textBufferData(layerValue(script->layerDefinitions, 0)), "a");
+  TextBoxRect rect = copyTextBoxRect(script.get());
+  EXPECT_EQ(std::vector({rect.x, rect.y, rect.width, rect.height}), std::vector({1, 2, 3, 4}));
+  EXPECT_EQ(script->position, 1);
+}
+
+TEST(Execution, TheEndOfTheStatementsGivesEmptyBlocks) {
+  ScriptPtr script = scriptWith("@One.");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(block(script.get()), (Pairs{{"*t", "One"}}));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(advance(script.get()), 0);
+    EXPECT_EQ(blockCount(script.get()), 0);
+    EXPECT_STREQ(messageText(script.get()), "One");
+    EXPECT_EQ(script->messageKind, MessageSentence);
+  }
+  // A damaged save can leave any position; outside the statements is the end.
+  for (int position : {-5, 1, 1000000}) {
+    script->position = position;
+    EXPECT_EQ(step(script.get()), StepEnd);
+    advance(script.get());
+    EXPECT_EQ(blockCount(script.get()), 0);
+  }
+}
+
+TEST(Execution, SelectEndInSequenceEndsTheAdvance) {
+  ScriptPtr script = scriptWith("@A.\n#bg q\n#*se\n@B.");
+  ASSERT_TRUE(script);
+  advance(script.get());
+  EXPECT_EQ(block(script.get()), (Pairs{{"bg", "q"}}));
+  advance(script.get());
+  EXPECT_STREQ(messageText(script.get()), "B");
+}
+
+TEST(Execution, ACircleOfJumpsReturns) {
+  ScriptPtr script = scriptWith("#label a\n#variable x+1\n#jamp a\n");
+  ASSERT_TRUE(script);  // creation itself ran the first, capped advance
+  EXPECT_EQ(blockCount(script.get()), 0);
+  // 1,000,000 statements: 333,333 rounds of three and one more label.
+  EXPECT_EQ(variable(script.get(), "x"), 333333);
+  advance(script.get());  // now the rounds start with the assignment
+  EXPECT_EQ(variable(script.get(), "x"), 666667);
+}
+
+TEST(Execution, LoadSwitchesFilesByLiteralName) {
+  const std::map<std::string, std::string> scenes = {{"scene2", "@In two.\n#label mid\n@Mid two."}};
+  const std::vector<std::tuple<std::string, const char*, const char*>> cases = {
+      {"#load scene2\n@Stayed.", "In two", "scene2"},
+      {"#load scene2,mid\n@Stayed.", "Mid two", "scene2"},
+      {"#load scene2,nolabel\n@Stayed.", "In two", "scene2"},
+      {"#load nothere\n@Stayed.", "Stayed", "start"},
+      {"#load nothere,mid\n@Stayed.\n#label mid\n@Jumped.", "Stayed", "start"},
+      {"#load 5\n@Stayed.", "Stayed", "start"},
+      {"#load scene2,mid,x\n@Stayed.", "Stayed", "start"},
+  };
+  for (const auto& [start, message, file] : cases) {
+    auto files = scenes;
+    files["start"] = start;
+    files["Variables.xml"] = kVariables;
+    ScriptPtr script = makeScript(files);
+    ASSERT_TRUE(script);
+    EXPECT_STREQ(messageText(script.get()), message) << start;
+    EXPECT_STREQ(script->fileName, file) << start;
+  }
+  // A string value names the file as well.
+  ScriptPtr script = makeScript({{"start", "@x."}, {"scene2", "@In two."}});
+  ASSERT_TRUE(script);
+  loadCommand(script.get(), "\"scene2\"");
+  EXPECT_STREQ(script->fileName, "scene2");
+}
+
+TEST(Execution, IsOnAcceptsExactlyOn) {
+  EXPECT_EQ(isOn("on"), 0);
+  EXPECT_EQ(isOn("On"), 1);
+  EXPECT_EQ(isOn("on "), 1);
+  EXPECT_EQ(isOn(""), 1);
+}
+
+}  // namespace

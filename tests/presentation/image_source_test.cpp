@@ -1,0 +1,266 @@
+#include "presentation/image_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/engine_alloc.h"
+#include "core/engine_clock.h"
+#include "core/engine_random.h"
+#include "presentation_fixture.h"
+
+namespace {
+
+struct SourceDeleter {
+  void operator()(ImageSource* source) const { destroyImageSource(source); }
+};
+using SourcePtr = std::unique_ptr<ImageSource, SourceDeleter>;
+
+class ImageSourceTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    writeFile("ga/red.bmp", solidBmp(8, 8, kRed));
+    writeFile("ga/blue.bmp", solidBmp(8, 8, kBlue));
+    writeFile("ga/green.bmp", solidBmp(8, 8, kGreen));
+  }
+  SourcePtr load(const char* name) { return SourcePtr(loadImageSource(name)); }
+  // Starts the engine over a "ga" that also holds the document, and loads it. The archive
+  // lists its files when it opens, so every file is written before.
+  SourcePtr loadDocument(const std::string& document) {
+    writeFile("ga/anim.xml", document);
+    start();
+    return load("anim.xml");
+  }
+  // Moves the clock to the source's due time and advances it.
+  int advanceWhenDue(ImageSource* source) {
+    setFakeTicks(source->dueTime);
+    return advanceImageSource(source);
+  }
+};
+
+TEST_F(ImageSourceTest, StillImageComesInTheDisplayFormatWithItsColourKey) {
+  writeFile("ga/sprite.png", keyedBoxPng(20, 10, kMagenta, 0, 0, 5, 5, kGreen));
+  start();
+  SourcePtr still = load("red.bmp");
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->kind, 1);
+  EXPECT_EQ(updatesLowerLayer(still.get()), 0);
+  EXPECT_EQ(frameOffsetX(still.get()), 0);
+  EXPECT_EQ(advanceImageSource(still.get()), 1);
+  SDL_Surface* display = SDL_GetVideoSurface();
+  EXPECT_EQ(imageSurface(still.get())->format->BitsPerPixel, display->format->BitsPerPixel);
+  SourcePtr keyed = load("sprite.png");
+  ASSERT_TRUE(keyed);
+  SDL_Surface* surface = imageSurface(keyed.get());
+  EXPECT_EQ(surface->w, 20);
+  EXPECT_TRUE(surface->flags & SDL_SRCCOLORKEY);
+  EXPECT_EQ(surface->format->colorkey, rawPixel(surface, 10, 5));
+  EXPECT_EQ(pixelAt(surface, 2, 2), kGreen);
+}
+
+TEST_F(ImageSourceTest, TwoFrameDocumentAlternatesOnSchedule) {
+  useFakeClock(1000);
+  SourcePtr source = loadDocument(
+      "<?xml version='1.0'?><ImageTransition>"
+      "<Frame id='a'><image x='3' y='-4'>red.bmp</image><wait>100</wait><next>b</next></Frame>"
+      "<Frame id='b'><image>blue.bmp</image><wait>250</wait><next>a</next></Frame>"
+      "</ImageTransition>");
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->kind, 0);
+  EXPECT_EQ(source->frameCount, 2);
+  EXPECT_EQ(frameOffsetX(source.get()), 3);
+  EXPECT_EQ(frameOffsetY(source.get()), -4);
+  EXPECT_EQ(pixelAt(imageSurface(source.get()), 0, 0), kRed);
+  const struct {
+    uint32_t at;
+    int result;
+    int frame;
+  } steps[] = {{1099, 1, 0},
+               {1100, 0, 1},
+               {1349, 1, 1},
+               {1350, 0, 0},
+               {1400, 1, 0},
+               // late: the next due time still counts from the previous one
+               {1600, 0, 1},
+               {1600, 1, 1},
+               {1700, 0, 0}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.at);
+    setFakeTicks(step.at);
+    EXPECT_EQ(advanceImageSource(source.get()), step.result);
+    EXPECT_EQ(source->currentFrame, step.frame);
+  }
+  EXPECT_EQ(frameOffsetX(source.get()), 3);
+  EXPECT_EQ(pixelAt(imageSurface(source.get()), 0, 0), kRed);
+}
+
+TEST_F(ImageSourceTest, FrameWithoutWaitsOrSuccessorsStays) {
+  writeFile("ga/no-wait.xml",
+            "<ImageTransition><Frame id='a'><image>red.bmp</image><next>a</next></Frame>"
+            "</ImageTransition>");
+  writeFile("ga/no-next.xml",
+            "<ImageTransition><Frame id='a'><image>red.bmp</image><wait>50</wait></Frame>"
+            "</ImageTransition>");
+  useFakeClock(0);
+  start();
+  SourcePtr noWait = load("no-wait.xml");
+  ASSERT_TRUE(noWait);
+  EXPECT_EQ(noWait->dueTime, kNeverTicks);
+  setFakeTicks(kNeverTicks - 1);
+  EXPECT_EQ(advanceImageSource(noWait.get()), 1);
+
+  setFakeTicks(0);
+  SourcePtr noNext = load("no-next.xml");
+  ASSERT_TRUE(noNext);
+  setFakeTicks(50);
+  EXPECT_EQ(advanceImageSource(noNext.get()), 1);
+  EXPECT_EQ(noNext->dueTime, kNeverTicks);
+  EXPECT_EQ(noNext->currentFrame, 0);
+}
+
+TEST_F(ImageSourceTest, WaitsAreChosenByTheirRates) {
+  useFakeClock(0);
+  seedEngineRandom(20240601);
+  SourcePtr source = loadDocument(
+      "<ImageTransition><Frame id='a'><image>red.bmp</image>"
+      "<wait rate='3'>100</wait><wait rate='1'>1000</wait><next>a</next></Frame>"
+      "</ImageTransition>");
+  ASSERT_TRUE(source);
+  int shortWaits = 0, longWaits = 0;
+  for (int i = 0; i < 10000; ++i) {
+    uint32_t before = source->dueTime;
+    ASSERT_EQ(advanceWhenDue(source.get()), 0);
+    uint32_t wait = source->dueTime - before;
+    ASSERT_TRUE(wait == 100 || wait == 1000) << wait;
+    (wait == 100 ? shortWaits : longWaits) += 1;
+  }
+  EXPECT_NEAR(shortWaits / 10000.0, 0.75, 0.02);
+  EXPECT_EQ(shortWaits + longWaits, 10000);
+}
+
+TEST_F(ImageSourceTest, UnknownSuccessorKeepsTheFrameButDrawsANewWait) {
+  useFakeClock(0);
+  SourcePtr source = loadDocument(
+      "<ImageTransition><Frame id='a'><image>red.bmp</image><wait>100</wait>"
+      "<next>nowhere</next></Frame></ImageTransition>");
+  ASSERT_TRUE(source);
+  EXPECT_EQ(advanceWhenDue(source.get()), 0);  // the layer is drawn again all the same
+  EXPECT_EQ(source->currentFrame, 0);
+  EXPECT_EQ(source->dueTime, 200u);
+}
+
+TEST_F(ImageSourceTest, PauseKeepsTheRemainingWait) {
+  useFakeClock(0);
+  SourcePtr source = loadDocument(
+      "<ImageTransition><Frame id='a'><image>red.bmp</image><wait>500</wait><next>b</next>"
+      "</Frame><Frame id='b'><image>blue.bmp</image></Frame></ImageTransition>");
+  ASSERT_TRUE(source);
+  setFakeTicks(200);
+  EXPECT_EQ(pauseImageSource(source.get()), 0);
+  EXPECT_EQ(pauseImageSource(source.get()), 1);
+  setFakeTicks(1100);  // a crossfade of 900 ms
+  EXPECT_EQ(advanceImageSource(source.get()), 1);
+  EXPECT_EQ(resumeImageSource(source.get()), 0);
+  EXPECT_EQ(resumeImageSource(source.get()), 1);
+  setFakeTicks(1399);
+  EXPECT_EQ(advanceImageSource(source.get()), 1);
+  setFakeTicks(1400);
+  EXPECT_EQ(advanceImageSource(source.get()), 0);
+  EXPECT_EQ(source->currentFrame, 1);
+  // A finished animation stays finished through a pause.
+  pauseImageSource(source.get());
+  setFakeTicks(5000);
+  resumeImageSource(source.get());
+  EXPECT_EQ(source->dueTime, kNeverTicks);
+}
+
+TEST_F(ImageSourceTest, SuccessorsReachTheFirstFrameOfAnId) {
+  useFakeClock(0);
+  SourcePtr source = loadDocument(
+      "<ImageTransition><Frame id='start'><image>red.bmp</image><wait>10</wait>"
+      "<next>twin</next></Frame>"
+      "<Frame id='twin'><image>blue.bmp</image><wait>10</wait><next>twin</next></Frame>"
+      "<Frame id='twin'><image>green.bmp</image></Frame></ImageTransition>");
+  ASSERT_TRUE(source);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(advanceWhenDue(source.get()), 0);
+    EXPECT_EQ(source->currentFrame, 1);
+    EXPECT_EQ(pixelAt(imageSurface(source.get()), 0, 0), kBlue);
+  }
+}
+
+TEST_F(ImageSourceTest, ReadsTheDocumentLeniently) {
+  useFakeClock(0);
+  SourcePtr source = loadDocument(
+      "<ImageTransition><UpdateLowerLayer>true</UpdateLowerLayer>"
+      "<Frame><image>red.bmp</image></Frame>"  // no id: skipped
+      "<Frame id='empty'/>"                    // no children: skipped
+      "<Frame id='first-frame-id-longer-than-thirty-one-bytes'>"
+      "<image>red.bmp</image><image x=' +12px' y='-3'>blue.bmp</image>"  // the last counts
+      "<wait></wait><wait rate='0'>5</wait><wait rate='-1'>6</wait><wait rate='2x'>70</wait>"
+      "<next rate='0'>b</next><next>second</next><other>ignored</other></Frame>"
+      "<Frame id='second'><image>missing.bmp</image><wait>30</wait></Frame>"
+      "</ImageTransition>");
+  ASSERT_TRUE(source);
+  EXPECT_EQ(updatesLowerLayer(source.get()), 1);
+  ASSERT_EQ(source->frameCount, 2);
+  const ImageFrame& first = source->frames[0];
+  EXPECT_STREQ(first.id, "first-frame-id-longer-than-thir");
+  EXPECT_EQ(first.offsetX, 12);
+  EXPECT_EQ(first.offsetY, -3);
+  EXPECT_EQ(pixelAt(first.surface, 0, 0), kBlue);
+  ASSERT_EQ(first.waitCount, 1);
+  EXPECT_EQ(first.waitEntries[0].rate, 2);
+  EXPECT_EQ(first.waitEntries[0].wait, 70u);
+  ASSERT_EQ(first.nextCount, 1);
+  EXPECT_STREQ(first.nextEntries[0].id, "second");
+  EXPECT_EQ(source->dueTime, 70u);
+  EXPECT_EQ(advanceWhenDue(source.get()), 0);
+  EXPECT_EQ(imageSurface(source.get()), nullptr);  // its image failed to load
+}
+
+TEST_F(ImageSourceTest, DocumentsThatAreNoAnimationGiveNoSource) {
+  const char* documents[] = {
+      "<Animation><Frame id='a'><image>red.bmp</image></Frame></Animation>",
+      "<ImageTransition><UpdateLowerLayer>true</UpdateLowerLayer></ImageTransition>",
+      "<ImageTransition><Frame><image>red.bmp</image></Frame></ImageTransition>",
+      "<ImageTransition><Frame id='a'>",  // not well formed
+  };
+  for (int i = 0; i < 4; ++i) writeFile("ga/doc" + std::to_string(i) + ".xml", documents[i]);
+  start();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(documents[i]);
+    EXPECT_FALSE(load(("doc" + std::to_string(i) + ".xml").c_str()));
+  }
+  EXPECT_FALSE(load("missing"));
+  EXPECT_EQ(loadImage("missing"), nullptr);
+}
+
+TEST_F(ImageSourceTest, RunningOutOfMemoryAnywhereLeavesNoSourceOrAPartialOne) {
+  useFakeClock(0);
+  writeFile("ga/anim.xml",
+            "<ImageTransition><Frame id='a'><image>red.bmp</image><wait>1</wait><wait>2</wait>"
+            "<wait>3</wait><next>b</next><next>a</next><next>c</next></Frame>"
+            "<Frame id='b'><image>blue.bmp</image></Frame><Frame id='c'/></ImageTransition>");
+  start();
+  bool succeeded = false;
+  for (long nth = 1; nth < 200 && !succeeded; ++nth) {
+    failAllocation(nth);
+    SourcePtr source = load("anim.xml");
+    failAllocation(0);
+    succeeded = source && source->frameCount == 2 && source->frames[0].waitCount == 3 &&
+                source->frames[0].nextCount == 3;
+  }
+  EXPECT_TRUE(succeeded);
+}
+
+TEST(ImageSourceWithoutContext, NothingLoads) {
+  EXPECT_EQ(loadImageSource("red.bmp"), nullptr);
+  EXPECT_EQ(loadImage("red.bmp"), nullptr);
+  destroyImageSource(nullptr);
+  EXPECT_EQ(advanceImageSource(nullptr), 1);
+  EXPECT_EQ(imageSurface(nullptr), nullptr);
+}
+
+}  // namespace

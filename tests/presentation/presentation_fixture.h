@@ -1,0 +1,167 @@
+// Fixtures of the presentation tests: a running video mode and engine context over a "ga"
+// directory that the test fills first, PNG pictures (the only format that carries a colour
+// key through SDL_image), and pixel reads of the layer manager's surfaces.
+#pragma once
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "core/engine_context.h"
+#include "core/scheduler.h"
+#include "presentation/layer_manager.h"
+#include "support/files.h"
+#include "support/images.h"
+
+namespace presentation_fixture {
+
+inline void putBig32(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+inline void putChunk(std::string& out, const char* type, const std::string& data) {
+  putBig32(out, static_cast<uint32_t>(data.size()));
+  std::string body = std::string(type, 4) + data;
+  out += body;
+  putBig32(out, static_cast<uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+}  // namespace presentation_fixture
+
+// An 8-bit RGB PNG whose pixels come from the function; with a key, that colour is
+// transparent (a tRNS chunk, which SDL_image turns into a colour key).
+inline std::string makePng(int width, int height, const std::function<Rgb(int, int)>& pixel,
+                           const Rgb* key = nullptr) {
+  using namespace presentation_fixture;
+  std::string out = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  putBig32(header, static_cast<uint32_t>(width));
+  putBig32(header, static_cast<uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  putChunk(out, "IHDR", header);
+  if (key) {
+    std::string transparent = {0, static_cast<char>(key->r), 0, static_cast<char>(key->g),
+                               0, static_cast<char>(key->b)};
+    putChunk(out, "tRNS", transparent);
+  }
+  std::string raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < width; ++x) {
+      Rgb c = pixel(x, y);
+      raw.push_back(static_cast<char>(c.r));
+      raw.push_back(static_cast<char>(c.g));
+      raw.push_back(static_cast<char>(c.b));
+    }
+  }
+  uLongf packedSize = compressBound(raw.size());
+  std::string packed(packedSize, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+            reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 6);
+  packed.resize(packedSize);
+  putChunk(out, "IDAT", packed);
+  putChunk(out, "IEND", "");
+  return out;
+}
+
+inline std::string solidPng(int width, int height, Rgb colour) {
+  return makePng(width, height, [colour](int, int) { return colour; });
+}
+
+// A picture of the key colour (transparent) with an opaque rectangle on it.
+inline std::string keyedBoxPng(int width, int height, Rgb key, int x, int y, int boxWidth,
+                               int boxHeight, Rgb box) {
+  return makePng(
+      width, height,
+      [&](int px, int py) {
+        bool inside = px >= x && px < x + boxWidth && py >= y && py < y + boxHeight;
+        return inside ? box : key;
+      },
+      &key);
+}
+
+inline Uint32 rawPixel(SDL_Surface* surface, int x, int y) {
+  SDL_LockSurface(surface);
+  const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                   x * surface->format->BytesPerPixel;
+  Uint32 value = 0;
+  switch (surface->format->BytesPerPixel) {
+    case 1:
+      value = *p;
+      break;
+    case 2:
+      value = *reinterpret_cast<const Uint16*>(p);
+      break;
+    case 3:
+      value = p[0] | p[1] << 8 | p[2] << 16;
+      break;
+    default:
+      value = *reinterpret_cast<const Uint32*>(p);
+      break;
+  }
+  SDL_UnlockSurface(surface);
+  return value;
+}
+
+inline Rgb pixelAt(SDL_Surface* surface, int x, int y) {
+  Rgb c{};
+  SDL_GetRGB(rawPixel(surface, x, y), surface->format, &c.r, &c.g, &c.b);
+  return c;
+}
+
+inline void PrintTo(const Rgb& c, std::ostream* os) {
+  *os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kRed{200, 0, 0};
+constexpr Rgb kGreen{0, 200, 0};
+constexpr Rgb kBlue{0, 0, 200};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kMagenta{255, 0, 255};
+
+// The display with the dummy driver and the font library, for tests that make their own
+// layer manager or none.
+class VideoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    ASSERT_NE(SDL_SetVideoMode(kScreenWidth, kScreenHeight, 0, 0), nullptr);
+    ASSERT_EQ(TTF_Init(), 0);
+  }
+  void TearDown() override {
+    TTF_Quit();
+    SDL_Quit();
+  }
+};
+
+// The engine context over the "ga" directory of the working directory: write the pictures
+// and documents first, then call start().
+class EngineTest : public VideoTest {
+ protected:
+  void start() {
+    writeFile("ga/.placeholder", "");
+    initScheduler();
+    started_ = true;
+    manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+    ASSERT_NE(manager, nullptr);
+  }
+  void TearDown() override {
+    if (started_) endAllTasks();
+    VideoTest::TearDown();
+  }
+  Rgb screen(int x, int y) { return pixelAt(manager->screenSurface, x, y); }
+  Rgb layers(int x, int y) { return pixelAt(manager->layerSurface, x, y); }
+
+  LayerManager* manager = nullptr;
+
+ private:
+  bool started_ = false;
+};

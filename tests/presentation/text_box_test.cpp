@@ -1,0 +1,318 @@
+#include "presentation/text_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/engine_alloc.h"
+#include "presentation/layer_manager.h"
+#include "presentation_fixture.h"
+
+namespace {
+
+class TextBoxTest : public VideoTest {
+ protected:
+  void SetUp() override {
+    VideoTest::SetUp();
+    unsetenv("TIRNEL_FONT");
+    manager = createLayerManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->font, nullptr) << "the Japanese serif face should be installed";
+  }
+  void TearDown() override {
+    destroyLayerManager(manager);
+    VideoTest::TearDown();
+  }
+  int textWidth(const std::string& text) {
+    int width = 0, height = 0;
+    TTF_SizeUTF8(manager->font, text.c_str(), &width, &height);
+    return width;
+  }
+  std::vector<int> lineWidths(const TextBox* box) {
+    std::vector<int> widths;
+    for (int i = 0; i < box->lineCount; ++i) widths.push_back(box->lines[i]->w);
+    return widths;
+  }
+  std::vector<int> widthsOf(const std::vector<std::string>& lines) {
+    std::vector<int> widths;
+    for (const std::string& line : lines) widths.push_back(textWidth(line));
+    return widths;
+  }
+  // Pixels of the screen inside the rectangle that are white (a glyph's pixels).
+  int whitePixels(int x, int y, int width, int height) {
+    int count = 0;
+    for (int j = y; j < y + height; ++j) {
+      for (int i = x; i < x + width; ++i) count += screenAt(i, j) == kWhite;
+    }
+    return count;
+  }
+  Rgb screenAt(int x, int y) { return pixelAt(manager->screenSurface, x, y); }
+
+  LayerManager* manager = nullptr;
+};
+
+struct LayoutCase {
+  const char* text;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TextBoxTest, NewlinesSplitLinesAndAddNoEmptyOnes) {
+  const LayoutCase cases[] = {
+      {"Hello\nWorld", {"Hello", "World"}},
+      {"Hello\n", {"Hello"}},
+      {"Hello\n\nWorld", {"Hello", "World"}},
+      {"\nHello", {"Hello"}},
+      {"", {}},
+      {"\n\n", {}},
+  };
+  TextBox* box = createTextBox(manager, 0, 0, 640, 480);
+  ASSERT_NE(box, nullptr);
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    setText(manager, box, c.text);
+    EXPECT_EQ(lineWidths(box), widthsOf(c.lines));
+  }
+}
+
+// The lines a text takes in a box of that width, found the slow way: for each line the
+// longest prefix that fits, measured byte by byte, cut back after its last inner blank when
+// the text goes on.
+std::vector<std::string> slowWrap(TTF_Font* font, const std::string& text, int width) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t fits = 0;
+    for (size_t n = 1; at + n <= text.size(); ++n) {
+      int w = 0, h = 0;
+      TTF_SizeUTF8(font, text.substr(at, n).c_str(), &w, &h);
+      if (w > width) break;
+      fits = n;
+    }
+    if (at + fits < text.size()) {
+      size_t blank = text.rfind(' ', at + fits - 1);
+      if (blank != std::string::npos && blank > at) fits = blank + 1 - at;
+    }
+    lines.push_back(text.substr(at, fits));
+    at += fits;
+  }
+  return lines;
+}
+
+TEST_F(TextBoxTest, LongLatinTextWrapsAtBlanks) {
+  const std::string text =
+      "The quick brown fox jumps over the lazy dog, and then it keeps on running far away "
+      "into the hills where nobody can follow it any more.";
+  TextBox* box = createTextBox(manager, 0, 0, 250, 480);
+  setText(manager, box, text.c_str());
+  std::vector<std::string> expected = slowWrap(manager->font, text, 250);
+  ASSERT_GT(expected.size(), 3u);
+  for (size_t i = 0; i + 1 < expected.size(); ++i) EXPECT_EQ(expected[i].back(), ' ');
+  EXPECT_EQ(lineWidths(box), widthsOf(expected));
+  for (int width : lineWidths(box)) EXPECT_LE(width, 250);
+}
+
+TEST_F(TextBoxTest, LongJapaneseTextBreaksBetweenCharacters) {
+  std::string text;
+  for (int i = 0; i < 15; ++i) text += "日本語";  // 45 characters of one em each
+  ASSERT_EQ(textWidth("日"), 20);
+  TextBox* box = createTextBox(manager, 0, 0, 200, 480);
+  setText(manager, box, text.c_str());
+  EXPECT_EQ(lineWidths(box), (std::vector<int>{200, 200, 200, 200, 100}));
+}
+
+TEST_F(TextBoxTest, BoxNarrowerThanEveryCharacterShowsNothing) {
+  TextBox* box = createTextBox(manager, 0, 0, 2, 480);
+  setText(manager, box, "Hello, 日本語 world.");
+  EXPECT_EQ(box->lineCount, 0);
+  EXPECT_EQ(composeFrame(manager), 0);
+}
+
+TEST_F(TextBoxTest, HighlightInvertsTheLinePixels) {
+  TextBox* box = createTextBox(manager, 20, 30, 300, 200);
+  addLine(manager, box, "First choice");
+  addLine(manager, box, "Second choice");
+  composeFrame(manager);
+  SDL_Surface* screen = manager->screenSurface;
+  int top = 30 + box->lines[0]->h;
+  int width = box->lines[1]->w, height = box->lines[1]->h;
+  std::vector<Uint32> before;
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) before.push_back(rawPixel(screen, 20 + i, top + j));
+  }
+  Uint32 firstLine = rawPixel(screen, 25, 35);
+  setHighlight(manager, box, 1);
+  EXPECT_EQ(composeFrame(manager), 0);
+  size_t k = 0;
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i, ++k) {
+      ASSERT_EQ(rawPixel(screen, 20 + i, top + j), ~before[k]) << i << "," << j;
+    }
+  }
+  EXPECT_EQ(rawPixel(screen, 25, 35), firstLine);
+  EXPECT_EQ(screenAt(20 + width, top), kBlack);  // the line's own width, not the box's
+  // Adding a line drops the highlight.
+  addLine(manager, box, "Third choice");
+  EXPECT_EQ(box->highlight, -1);
+}
+
+TEST_F(TextBoxTest, LineAtFindsTheLineUnderThePoint) {
+  TextBox* box = createTextBox(manager, 10, 20, 300, 100);
+  addLine(manager, box, "Alpha");
+  addLine(manager, box, "Beta beta");
+  int h0 = box->lines[0]->h, w0 = box->lines[0]->w;
+  int h1 = box->lines[1]->h;
+  struct Point {
+    int x, y, line;
+  };
+  const Point points[] = {
+      {10, 20, 0},           {9, 20, -1},      {10 + w0 - 1, 20, 0}, {10 + w0, 20, -1},
+      {10, 20 + h0 - 1, 0},  {10, 20 + h0, 1}, {10, 19, -1},         {10, 20 + h0 + h1 - 1, 1},
+      {10, 20 + h0 + h1, -1}};
+  for (const Point& p : points) {
+    EXPECT_EQ(lineAt(box, p.x, p.y), p.line) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(lineAt(nullptr, 10, 20), -1);
+}
+
+TEST_F(TextBoxTest, BoxOfHeightZeroStillShowsItsFirstLine) {
+  TextBox* box = createTextBox(manager, 0, 0, 640, 0);
+  addLine(manager, box, "AAAA");
+  addLine(manager, box, "BBBB");
+  composeFrame(manager);
+  int h = box->lines[0]->h;
+  EXPECT_GT(whitePixels(0, 0, 100, h), 0);
+  EXPECT_EQ(whitePixels(0, h, 100, h), 0);
+}
+
+TEST_F(TextBoxTest, TranslucentBoxShadesTheLayerPictureUnderIt) {
+  SDL_FillRect(manager->layerSurface, nullptr,
+               SDL_MapRGB(manager->layerSurface->format, 255, 255, 255));
+  TextBox* box = createTextBox(manager, 100, 100, 200, 100);
+  EXPECT_EQ(setTranslucent(manager, box, 1), 1);
+  EXPECT_EQ(setTranslucent(manager, nullptr, 1), 0);
+  composeFrame(manager);
+  Rgb shaded = screenAt(150, 150);
+  EXPECT_NEAR(shaded.r, 155, 2);
+  EXPECT_EQ(screenAt(299, 199), shaded);
+  EXPECT_EQ(screenAt(300, 150), kBlack);  // outside the box the screen was never drawn
+  setTranslucent(manager, box, 0);
+  composeFrame(manager);
+  EXPECT_EQ(screenAt(150, 150), kWhite);
+}
+
+TEST_F(TextBoxTest, HiddenBoxIsNotDrawn) {
+  SDL_FillRect(manager->layerSurface, nullptr,
+               SDL_MapRGB(manager->layerSurface->format, 255, 255, 255));
+  TextBox* box = createTextBox(manager, 0, 0, 100, 100);
+  EXPECT_EQ(setTextBoxHidden(manager, box, 1), 1);
+  EXPECT_EQ(setTextBoxHidden(manager, nullptr, 1), 0);
+  EXPECT_EQ(composeFrame(manager), 0);
+  EXPECT_EQ(screenAt(50, 50), kBlack);
+}
+
+TEST_F(TextBoxTest, LineBufferStartsAt1000BytesAndDoubles) {
+  TextBox* box = createTextBox(manager, 0, 0, 65535, 480);
+  setText(manager, box, "Hi");
+  EXPECT_EQ(manager->lineBufferCapacity, 1000);
+  std::string longLine(1500, 'i');
+  setText(manager, box, longLine.c_str());
+  EXPECT_EQ(manager->lineBufferCapacity, 2000);
+  EXPECT_EQ(lineWidths(box), (std::vector<int>{textWidth(longLine)}));
+}
+
+TEST_F(TextBoxTest, RunningOutOfMemoryDropsLinesButKeepsTheBox) {
+  failAllocation(1);
+  EXPECT_EQ(createTextBox(manager, 0, 0, 100, 100), nullptr);
+  TextBox* box = createTextBox(manager, 0, 0, 300, 100);
+  ASSERT_NE(box, nullptr);
+  failAllocation(1);  // the line array
+  addLine(manager, box, "dropped");
+  EXPECT_EQ(box->lineCount, 0);
+  failAllocation(1);  // the line buffer
+  setText(manager, box, "also dropped");
+  EXPECT_EQ(box->lineCount, 0);
+  setText(manager, box, "shown\nshown too");
+  EXPECT_EQ(box->lineCount, 2);
+  EXPECT_EQ(composeFrame(manager), 0);
+}
+
+TEST_F(VideoTest, WithoutAFontTextKeepsNoLines) {
+  writeFile("not-a-font.ttf", "plain text, not a face");
+  setenv("TIRNEL_FONT", "not-a-font.ttf", 1);
+  LayerManager* manager = createLayerManager();
+  unsetenv("TIRNEL_FONT");
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->font, nullptr);
+  TextBox* box = createTextBox(manager, 0, 0, 640, 480);
+  setText(manager, box, "Nothing to see");
+  addLine(manager, box, "nor here");
+  EXPECT_EQ(box->lineCount, 0);
+  setHighlight(manager, box, 0);
+  EXPECT_EQ(composeFrame(manager), 0);
+  EXPECT_EQ(lineAt(box, 0, 0), -1);
+  destroyLayerManager(manager);
+}
+
+// invertRect on surfaces of every pixel size: the complement lands in the target, clipped at
+// its right and bottom edges, and source pixels outside the source read as 0.
+class InvertRectTest : public VideoTest, public ::testing::WithParamInterface<int> {};
+
+SDL_Surface* makeSurface(int bytes) {
+  const Uint32 masks[][3] = {
+      {0, 0, 0}, {0xF800, 0x07E0, 0x001F}, {0xFF0000, 0xFF00, 0xFF}, {0xFF0000, 0xFF00, 0xFF}};
+  const Uint32* m = masks[bytes - 1];
+  return SDL_CreateRGBSurface(0, 4, 3, bytes * 8, m[0], m[1], m[2], 0);
+}
+
+Uint8* pixelBytes(SDL_Surface* surface, int x, int y) {
+  return static_cast<Uint8*>(surface->pixels) + y * surface->pitch +
+         x * surface->format->BytesPerPixel;
+}
+
+TEST_P(InvertRectTest, WritesTheComplementClippedToTheTarget) {
+  int bytes = GetParam();
+  SDL_Surface* source = makeSurface(bytes);
+  SDL_Surface* target = makeSurface(bytes);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(target, nullptr);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      for (int b = 0; b < bytes; ++b) pixelBytes(source, x, y)[b] = Uint8(16 * y + 4 * x + b + 1);
+    }
+  }
+  SDL_Rect from = {1, 0, 10, 2};
+  SDL_Rect to = {2, 1, 0, 0};
+  invertRect(source, &from, target, &to);
+  EXPECT_EQ(to.x, 2);
+  EXPECT_EQ(to.y, 1);
+  EXPECT_EQ(to.w, 2);  // clipped at the target's right edge
+  EXPECT_EQ(to.h, 2);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      bool inside = x >= 2 && y >= 1;
+      for (int b = 0; b < bytes; ++b) {
+        Uint8 expected = inside ? Uint8(~pixelBytes(source, x - 1, y - 1)[b]) : 0;
+        EXPECT_EQ(pixelBytes(target, x, y)[b], expected) << x << "," << y << " byte " << b;
+      }
+    }
+  }
+  // A source rectangle reaching past the source reads 0 there, so the target gets all ones.
+  SDL_Rect past = {3, 2, 2, 1};
+  SDL_Rect corner = {0, 0, 0, 0};
+  invertRect(source, &past, target, &corner);
+  for (int b = 0; b < bytes; ++b) {
+    EXPECT_EQ(pixelBytes(target, 0, 0)[b], Uint8(~pixelBytes(source, 3, 2)[b]));
+    EXPECT_EQ(pixelBytes(target, 1, 0)[b], 0xFF);
+  }
+  // Without rectangles the whole source goes to the target's top-left corner.
+  invertRect(source, nullptr, target, nullptr);
+  EXPECT_EQ(pixelBytes(target, 3, 2)[0], Uint8(~pixelBytes(source, 3, 2)[0]));
+  SDL_FreeSurface(source);
+  SDL_FreeSurface(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelSizes, InvertRectTest, ::testing::Values(1, 2, 3, 4));
+
+}  // namespace

@@ -1,0 +1,39 @@
+// The tar source: an archive that is one tar file, read in place. The members are indexed once,
+// when the archive is opened, by one pass over their header blocks; the file stays open for the
+// life of the archive and an entry's bytes are read straight from it. Only the name and size
+// fields of a header are used; no member type is special and no checksum is tested.
+#pragma once
+
+#include <cstdio>
+
+struct Archive;
+
+constexpr int kTarBlockSize = 512;
+constexpr int kTarNameLength = 100;
+
+struct TarIndexEntry {
+  long dataOffset;  // file offset of the first data byte: the header's offset + 512
+  int size;
+  char header[kTarBlockSize];  // the whole header block; the name is its first field
+};
+
+struct TarSource {
+  int count;
+  int capacity;  // room in index; starts at 1 and doubles
+  TarIndexEntry* index;
+  FILE* file;
+  int openIndex;  // -1 when no entry is open
+  long entryStart;
+  int entryLength;
+  int entryPosition;
+};
+
+// 1 when the name is a file from which a first 512-byte block can be read, else 0.
+int probeTar(const char* name);
+// The tar file as an archive (possibly without entries), or null when the file cannot be
+// opened or memory is short.
+Archive* openTarSource(const char* name);
+// The size field of a header: the twelve characters from offset 123, each digit counted at its
+// decimal value, each other character as 0, in base-8 places. -1 when the sum does not fit an
+// entry (2 GiB or more).
+int tarHeaderSize(const char* header);

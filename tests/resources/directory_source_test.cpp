@@ -1,0 +1,129 @@
+#include "resources/directory_source.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "core/engine_alloc.h"
+#include "resources/archive.h"
+#include "support/archive_fixture.h"
+#include "support/files.h"
+
+namespace {
+
+std::set<std::string> entryNames(Archive* archive) {
+  auto* source = static_cast<DirectorySource*>(archive->state);
+  std::set<std::string> names;
+  for (int i = 0; i < source->count; ++i) names.insert(source->entries[i].name);
+  return names;
+}
+
+TEST(DirectorySource, ListsOnlyTheReadableFilesDirectlyInside) {
+  writeFile("ga/bg01.png", "png");
+  writeFile("ga/.hidden", "dot file");
+  writeFile("ga/sub/x.png", "deeper");
+  ASSERT_EQ(mkfifo("ga/pipe", 0644), 0);  // opening it for reading would wait for a writer
+  Archive* archive = openDirectorySource("ga");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(entryNames(archive), (std::set<std::string>{"bg01.png", ".hidden"}));
+  for (const char* name : {"sub", "sub/x.png", "sub\\x.png", "x.png", "pipe", "."}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(archiveFindEntry(archive, name), -1);
+    EXPECT_EQ(archiveOpenEntry(archive, name), ArchiveNoEntry);
+  }
+  EXPECT_EQ(archiveFindEntry(archive, "BG01.png"), -1);
+  archiveDestroy(archive);
+}
+
+TEST(DirectorySource, ProbeAcceptsAnyDirectoryOnly) {
+  std::filesystem::create_directories("empty");
+  writeFile("file", std::string(600, 'x'));
+  EXPECT_EQ(probeDirectory("empty"), 1);
+  EXPECT_EQ(probeDirectory("file"), 0);
+  EXPECT_EQ(probeDirectory("missing"), 0);
+  // Accepted, but with no file in it there is no archive.
+  EXPECT_EQ(openDirectorySource("empty"), nullptr);
+}
+
+TEST(DirectorySource, OpenChecksRangeBeforeBusyAndNoticesVanishedFiles) {
+  writeFile("ga/a.txt", "a");
+  writeFile("ga/b.txt", "b");
+  Archive* archive = openDirectorySource("ga");
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archiveOpenEntryAt(archive, 0), ArchiveOk);
+  EXPECT_EQ(archiveOpenEntryAt(archive, 2), ArchiveNoEntry);
+  EXPECT_EQ(archiveOpenEntryAt(archive, 1), ArchiveBusy);
+  archiveCloseEntry(archive);
+  std::filesystem::remove("ga/b.txt");
+  EXPECT_EQ(archiveOpenEntry(archive, "b.txt"), ArchiveNoEntry);
+  EXPECT_EQ(archiveOpenEntry(archive, "a.txt"), ArchiveOk);
+  archiveDestroy(archive);
+}
+
+TEST(DirectorySource, SizeIsTheListedOneWhileReadsSeeTheFileAsItIs) {
+  writeFile("ga/grows.txt", "12345");
+  Archive* archive = openGameArchive("ga");
+  ASSERT_NE(archive, nullptr);
+  writeFile("ga/grows.txt", "1234567890");
+  ASSERT_EQ(archiveOpenEntry(archive, "grows.txt"), ArchiveOk);
+  EXPECT_EQ(archiveEntrySize(archive), 5);
+  char buffer[16] = {};
+  EXPECT_EQ(archiveRead(archive, buffer, 1, 16), 10);
+  EXPECT_STREQ(buffer, "1234567890");
+  EXPECT_NE(archiveAtEnd(archive), 0);
+  archiveDestroy(archive);
+}
+
+TEST(DirectorySource, SeekIsHandedToTheStreamUnclamped) {
+  writeFile("ga/e.txt", "0123456789");
+  Archive* archive = openGameArchive("ga");
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archiveOpenEntry(archive, "e.txt"), ArchiveOk);
+  EXPECT_EQ(archiveSeek(archive, 10, 2), 0);
+  EXPECT_EQ(archiveTell(archive), 20);
+  EXPECT_EQ(archiveGetChar(archive), -1);
+  EXPECT_NE(archiveAtEnd(archive), 0);
+  EXPECT_EQ(archiveSeek(archive, -3, 2), 0);  // a seek clears the end-of-file indicator
+  EXPECT_EQ(archiveAtEnd(archive), 0);
+  EXPECT_EQ(archiveGetChar(archive), '7');
+  EXPECT_NE(archiveSeek(archive, -100, 1), 0);
+  EXPECT_NE(archiveSeek(archive, 0, 3), 0);
+  EXPECT_EQ(archiveTell(archive), 8);
+  archiveDestroy(archive);
+}
+
+TEST(DirectorySource, PathThatCannotBeBuiltGivesTheMemoryCode) {
+  writeFile("d/a-rather-long-file-name.txt", "content");
+  Archive* archive = openGameArchive("d");
+  ASSERT_NE(archive, nullptr);
+  // The path buffer starts at the directory name's length + 2 and must grow for this path.
+  failAllocation(1);
+  EXPECT_EQ(archiveOpenEntry(archive, "a-rather-long-file-name.txt"), ArchiveNoMemory);
+  failAllocation(0);
+  EXPECT_EQ(readEntry(archive, "a-rather-long-file-name.txt"), "content");
+  archiveDestroy(archive);
+}
+
+TEST(DirectorySource, ListingCutShortByMemoryKeepsWhatItFound) {
+  const std::set<std::string> all = {"a", "b", "c", "d", "e"};
+  for (const std::string& name : all) writeFile("ga/" + name, name);
+  std::set<size_t> counts;
+  for (long nth = 1; nth < 30; ++nth) {
+    failAllocation(nth);
+    Archive* archive = openDirectorySource("ga");
+    failAllocation(0);
+    if (!archive) continue;
+    std::set<std::string> names = entryNames(archive);
+    EXPECT_TRUE(std::includes(all.begin(), all.end(), names.begin(), names.end()));
+    for (const std::string& name : names) EXPECT_EQ(readEntry(archive, name.c_str()), name);
+    counts.insert(names.size());
+    archiveDestroy(archive);
+  }
+  EXPECT_TRUE(counts.count(1) && counts.count(2) && counts.count(5));
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Figures of the engine playing a game under Xvfb, each beside its reference where it has one:
+#  - start to first presented frame (startup_tool, the engine's own start-up and loop) against
+#    a bare SDL program that brings up the same libraries and shows one frame (bare_sdl_tool),
+#    as medians of several alternating runs;
+#  - peak resident memory and idle CPU of the real program waiting for the reader;
+#  - the time from Alt+F4 to the end of the process.
+# Usage: bench/player_figures.sh BENCH-BUILD-DIR TIRNEL GAME-DIR [RUNS]
+set -euo pipefail
+
+build=$(realpath "$1")
+tirnel=$(realpath "$2")
+game=$(realpath "$3")
+runs=${4:-11}
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
+  echo "player_figures: needs Xvfb and xdotool" >&2
+  exit 1
+}
+
+display=""
+for n in $(seq 150 199); do
+  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+work=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+export DISPLAY=$display SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+now_ms() { date +%s%3N; }
+
+cp -r "$game/." "$work/"
+engine=()
+bare=()
+for _ in $(seq "$runs"); do
+  engine+=("$(cd "$work" && "$build/bench/startup_tool" "$(now_ms)")")
+  bare+=("$(cd "$work" && "$build/bench/bare_sdl_tool" "$(now_ms)")")
+done
+engine_ms=$(printf '%s\n' "${engine[@]}" | median)
+bare_ms=$(printf '%s\n' "${bare[@]}" | median)
+awk -v e="$engine_ms" -v b="$bare_ms" \
+  'BEGIN { printf "start to first frame: engine %.1f ms, bare SDL %.1f ms, ratio %.2f\n", e, b, e / b }'
+
+rm -f "$work/GlobalSave.xml"
+(cd "$work" && exec "$tirnel") &
+pid=$!
+window=""
+for _ in $(seq 2000); do
+  window=$(xdotool search --pid "$pid" --name 'Tirnel$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.005
+done
+sleep 2  # the first stop is shown and the reader is waited for
+ticks=$(getconf CLK_TCK)
+before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+sleep 5
+after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+peak=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
+start=$(date +%s%N)
+xdotool windowfocus --sync "$window" key alt+F4
+status=0
+wait "$pid" || status=$?
+stop=$(date +%s%N)
+awk -v kb="$peak" -v t="$((after - before))" -v hz="$ticks" \
+  'BEGIN { printf "peak RSS %.1f MB; idle CPU waiting for the reader %.2f %% of one core over 5 s\n",
+           kb / 1024, 100 * t / hz / 5 }'
+awk -v ns="$((stop - start))" -v s="$status" \
+  'BEGIN { printf "Alt+F4 to exit: %.1f ms (exit status %d)\n", ns / 1e6, s }'
+[ -f "$work/GlobalSave.xml" ] && echo "GlobalSave.xml written at exit"

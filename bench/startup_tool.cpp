@@ -1,0 +1,41 @@
+// Starts the engine in the working directory exactly as the program does and stops as soon
+// as the first picture has been copied to the window, printing the milliseconds from process
+// start. Measured beside bare_sdl_tool, which brings up the same libraries and shows one frame.
+#include <SDL/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/program.h"
+
+namespace {
+
+double processMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+bool exposePending() {
+  SDL_Event event;
+  return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_VIDEOEXPOSEMASK) > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double launched = argc > 1 ? std::atof(argv[1]) : processMilliseconds();
+  if (startEngine() != 0) return 1;
+  // The tail task posts an expose event for a new picture; the pass after it copies the
+  // picture to the window.
+  bool presented = false;
+  for (int pass = 0; pass < 1000 && !presented; ++pass) {
+    presented = exposePending();
+    if (mainLoopStep() != 0) break;
+  }
+  double shown = processMilliseconds();
+  std::printf("%.1f\n", shown - launched);
+  shutdownEngine();
+  return presented ? 0 : 1;
+}

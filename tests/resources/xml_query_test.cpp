@@ -1,0 +1,205 @@
+#include "resources/xml_query.h"
+
+#include <gtest/gtest.h>
+#include <libxml/parserInternals.h>
+
+#include <string>
+
+#include "core/engine_alloc.h"
+#include "resources/archive.h"
+#include "support/archive_fixture.h"
+#include "support/files.h"
+#include "support/gzip_builder.h"
+
+namespace {
+
+std::string textOf(xmlNodePtr node) {
+  const char* text = nodeText(node);
+  return text ? text : "<none>";
+}
+
+const char* kLayers =
+    "<?xml version=\"1.0\"?>\n"
+    "<Layers>\n"
+    "\t<Layer name=\"bg\" priority=\"1\">back</Layer>\n"
+    "\t<Layer name=\"chara\" priority=\"5\" name2=\"\">front</Layer>\n"
+    "</Layers>\n";
+
+TEST(XmlQuery, SelectsNodesAndReadsTheirTextAndAttributes) {
+  writeFile("Layers.xml", kLayers);
+  XmlQuery* query = xmlQueryOpenFile("Layers.xml");
+  ASSERT_NE(query, nullptr);
+  ASSERT_EQ(xmlQuerySelect(query, "/Layers/Layer"), 0);
+  ASSERT_EQ(xmlQueryCount(query), 2);
+  EXPECT_EQ(textOf(xmlQueryItem(query, 0)), "back");
+  EXPECT_STREQ(nodeAttribute(xmlQueryItem(query, 1), "name"), "chara");
+  EXPECT_STREQ(nodeAttribute(xmlQueryItem(query, 1), "priority"), "5");
+  EXPECT_EQ(nodeAttribute(xmlQueryItem(query, 1), "Name"), nullptr);
+  EXPECT_EQ(nodeAttribute(xmlQueryItem(query, 1), "missing"), nullptr);
+  EXPECT_STREQ(nodeAttribute(xmlQueryItem(query, 1), "name2"), "");
+  EXPECT_EQ(xmlQueryItem(query, 2), nullptr);
+
+  // A selection that matches nothing leaves none, though the one before matched.
+  EXPECT_EQ(xmlQuerySelect(query, "/Layers/Missing"), 1);
+  EXPECT_EQ(xmlQueryCount(query), 0);
+  EXPECT_EQ(xmlQueryItem(query, 0), nullptr);
+  EXPECT_EQ(xmlQuerySelect(query, "count(/Layers/Layer)"), 1);  // not a node set
+  EXPECT_EQ(xmlQuerySelect(query, "/Layers/[broken"), 1);
+  EXPECT_EQ(xmlQueryCount(query), 0);
+  ASSERT_EQ(xmlQuerySelect(query, "/Layers/node()"), 0);
+  EXPECT_EQ(xmlQueryCount(query), 5);  // the whitespace text nodes between the elements too
+  EXPECT_EQ(nodeText(xmlQueryItem(query, 0)), nullptr);
+  xmlQueryClose(query);
+  xmlQueryClose(nullptr);
+  EXPECT_EQ(xmlQuerySelect(nullptr, "/"), 1);
+  EXPECT_EQ(xmlQueryCount(nullptr), 0);
+  EXPECT_EQ(nodeText(nullptr), nullptr);
+  EXPECT_EQ(nodeAttribute(nullptr, "name"), nullptr);
+}
+
+TEST(XmlQuery, NodeTextIsTheFirstTextChildOnly) {
+  writeFile("t.xml",
+            "<r><ws>\n\t\t<child>x</child></ws><empty/><pair></pair><cdata><![CDATA[c]]></cdata>"
+            "<comment><!-- c --></comment><after><!-- c -->text</after><amp>a&amp;b</amp>"
+            "<nested><b>bold</b></nested></r>");
+  XmlQuery* query = xmlQueryOpenFile("t.xml");
+  ASSERT_NE(query, nullptr);
+  struct Case {
+    const char* element;
+    const char* text;
+  } cases[] = {{"ws", "\n\t\t"},    {"empty", "<none>"},   {"pair", "<none>"},
+               {"cdata", "<none>"}, {"comment", "<none>"}, {"after", "text"},
+               {"amp", "a&b"},      {"nested", "<none>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    ASSERT_EQ(xmlQuerySelect(query, (std::string("/r/") + c.element).c_str()), 0);
+    ASSERT_EQ(xmlQueryCount(query), 1);
+    EXPECT_EQ(textOf(xmlQueryItem(query, 0)), c.text);
+  }
+  xmlQueryClose(query);
+}
+
+TEST(XmlQuery, TextsComeBackInUtf8) {
+  writeFile("latin.xml",
+            std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xe9</r>"));
+  XmlQuery* query = xmlQueryOpenFile("latin.xml");
+  ASSERT_NE(query, nullptr);
+  ASSERT_EQ(xmlQuerySelect(query, "/r"), 0);
+  EXPECT_EQ(textOf(xmlQueryItem(query, 0)), "caf\xc3\xa9");
+  xmlQueryClose(query);
+}
+
+TEST(XmlQuery, MalformedOrMissingDocumentsGiveNoQuery) {
+  writeFile("ta/bad.xml", "<Layers><Layer></Layers>");
+  writeFile("ta/empty.xml", "");
+  writeFile("ta/good.xml", "<ok/>");
+  writeFile("bad.xml", "<unclosed");
+  EXPECT_EQ(xmlQueryOpenFile("bad.xml"), nullptr);
+  EXPECT_EQ(xmlQueryOpenFile("missing.xml"), nullptr);
+  EXPECT_EQ(xmlQueryOpenFile("ta"), nullptr);  // a directory
+  Archive* archive = openGameArchive("ta");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(xmlQueryOpenEntry(archive, "bad.xml"), nullptr);
+  EXPECT_EQ(xmlQueryOpenEntry(archive, "empty.xml"), nullptr);
+  EXPECT_EQ(xmlQueryOpenEntry(archive, "missing.xml"), nullptr);
+  EXPECT_EQ(xmlQueryOpenEntry(nullptr, "good.xml"), nullptr);
+  // Each failure closed its entry again.
+  XmlQuery* query = xmlQueryOpenEntry(archive, "good.xml");
+  EXPECT_NE(query, nullptr);
+  xmlQueryClose(query);
+  archiveDestroy(archive);
+}
+
+TEST(XmlQuery, EntriesAreReadWholeAndDecodedAndABusyArchiveIsLeftAlone) {
+  writeFile("ta/Layers.xml", gzipBytes(kLayers));
+  writeFile("ta/start", "@Good morning.");
+  Archive* archive = openGameArchive("ta");
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archiveOpenEntry(archive, "start"), ArchiveOk);
+  EXPECT_EQ(archiveGetChar(archive), '@');
+  EXPECT_EQ(xmlQueryOpenEntry(archive, "Layers.xml"), nullptr);
+  EXPECT_EQ(readToEnd(archive), "Good morning.");
+  archiveCloseEntry(archive);
+
+  XmlQuery* query = xmlQueryOpenEntry(archive, "Layers.xml");
+  ASSERT_NE(query, nullptr);
+  ASSERT_EQ(xmlQuerySelect(query, "/Layers/Layer[@name='chara']"), 0);
+  EXPECT_EQ(textOf(xmlQueryItem(query, 0)), "front");
+  xmlQueryClose(query);
+  EXPECT_EQ(readEntry(archive, "start"), "@Good morning.");
+  archiveDestroy(archive);
+}
+
+TEST(XmlQuery, NoMemoryForTheBufferClosesTheEntry) {
+  writeFile("ga", makeTar({{"a.xml", "<a/>"}}));
+  Archive* archive = openGameArchive("ga");
+  ASSERT_NE(archive, nullptr);
+  failAllocation(1);
+  EXPECT_EQ(xmlQueryOpenEntry(archive, "a.xml"), nullptr);
+  failAllocation(0);
+  XmlQuery* query = xmlQueryOpenEntry(archive, "a.xml");
+  EXPECT_NE(query, nullptr);
+  xmlQueryClose(query);
+  archiveDestroy(archive);
+}
+
+// Every attempt libxml2 makes to load something from outside the document.
+int externalLoads = 0;
+xmlExternalEntityLoader defaultLoader = nullptr;
+
+xmlParserInputPtr countingLoader(const char* url, const char* id, xmlParserCtxtPtr context) {
+  ++externalLoads;
+  return defaultLoader(url, id, context);
+}
+
+TEST(XmlQuery, ExternalEntitiesAndDtdsAreNeverRead) {
+  writeFile("secret.txt", "SECRET");
+  writeFile("outside.dtd", "<!ENTITY e \"FROM-DTD\">");
+  writeFile("entity.xml",
+            "<?xml version=\"1.0\"?>\n"
+            "<!DOCTYPE r [<!ENTITY x SYSTEM \"secret.txt\">]>\n"
+            "<r><a>&x;</a><b attr=\"1\">plain</b></r>");
+  writeFile("dtd.xml",
+            "<?xml version=\"1.0\"?>\n"
+            "<!DOCTYPE r SYSTEM \"outside.dtd\">\n"
+            "<r><a>&e;</a></r>");
+  defaultLoader = xmlGetExternalEntityLoader();
+  xmlSetExternalEntityLoader(countingLoader);
+  externalLoads = 0;
+  for (const char* path : {"entity.xml", "dtd.xml"}) {
+    SCOPED_TRACE(path);
+    XmlQuery* query = xmlQueryOpenFile(path);
+    if (!query) continue;  // refusing the document is as good
+    xmlChar* text = xmlNodeGetContent(xmlDocGetRootElement(query->document));
+    std::string content = text ? reinterpret_cast<const char*>(text) : "";
+    xmlFree(text);
+    EXPECT_EQ(content.find("SECRET"), std::string::npos);
+    EXPECT_EQ(content.find("FROM-DTD"), std::string::npos);
+    xmlQueryClose(query);
+  }
+  xmlSetExternalEntityLoader(defaultLoader);
+  EXPECT_EQ(externalLoads, 0);
+}
+
+TEST(XmlQuery, EntityExpansionBombIsNotExpanded) {
+  std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
+  for (int level = 1; level <= 9; ++level) {
+    bomb += "<!ENTITY lol" + std::to_string(level) + " \"";
+    std::string inner = level == 1 ? "&lol;" : "&lol" + std::to_string(level - 1) + ";";
+    for (int i = 0; i < 10; ++i) bomb += inner;
+    bomb += "\">\n";
+  }
+  bomb += "]>\n<lolz>&lol9;</lolz>\n";
+  writeFile("bomb.xml", bomb);
+  // Expanded, the document would hold 10^9 copies of "lol"; the parser's own limits refuse it.
+  XmlQuery* query = xmlQueryOpenFile("bomb.xml");
+  if (query) {
+    ASSERT_EQ(xmlQuerySelect(query, "string(/lolz)"), 1);
+    xmlChar* text = xmlNodeGetContent(xmlDocGetRootElement(query->document));
+    EXPECT_LT(xmlStrlen(text), 1000);
+    xmlFree(text);
+  }
+  xmlQueryClose(query);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <SDL/SDL_ttf.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "core/engine_alloc.h"
@@ -82,7 +83,8 @@ int layOutLine(LayerManager* manager, TextBox* box, const char* p) {
 Uint32 readPixel(const SDL_Surface* surface, int x, int y) {
   if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
   int bytes = surface->format->BytesPerPixel;
-  const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
+  const Uint8* p = static_cast<const Uint8*>(surface->pixels) +
+                   static_cast<ptrdiff_t>(y) * surface->pitch + static_cast<ptrdiff_t>(x) * bytes;
   switch (bytes) {
     case 1:
       return *p;
@@ -100,7 +102,8 @@ Uint32 readPixel(const SDL_Surface* surface, int x, int y) {
 void writePixel(SDL_Surface* surface, int x, int y, Uint32 value) {
   if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) return;
   int bytes = surface->format->BytesPerPixel;
-  Uint8* p = static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
+  Uint8* p = static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
+             static_cast<ptrdiff_t>(x) * bytes;
   switch (bytes) {
     case 1:
       *p = static_cast<Uint8>(value);

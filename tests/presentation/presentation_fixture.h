@@ -1,12 +1,11 @@
 // Fixtures of the presentation tests: a running video mode and engine context over a "ga"
-// directory that the test fills first, PNG pictures (the only format that carries a colour
-// key through SDL_image), and pixel reads of the layer manager's surfaces.
+// directory that the test fills first, PNG pictures with and without a colour key, and pixel
+// reads of the layer manager's surfaces.
 #pragma once
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,56 +18,20 @@
 #include "support/files.h"
 #include "support/images.h"
 
-namespace presentation_fixture {
-
-inline void putBig32(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
-}
-
-inline void putChunk(std::string& out, const char* type, const std::string& data) {
-  putBig32(out, static_cast<uint32_t>(data.size()));
-  std::string body = std::string(type, 4) + data;
-  out += body;
-  putBig32(out, static_cast<uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-}
-
-}  // namespace presentation_fixture
+#include "png_writer.h"
 
 // An 8-bit RGB PNG whose pixels come from the function; with a key, that colour is
-// transparent (a tRNS chunk, which SDL_image turns into a colour key).
+// transparent.
 inline std::string makePng(int width, int height, const std::function<Rgb(int, int)>& pixel,
                            const Rgb* key = nullptr) {
-  using namespace presentation_fixture;
-  std::string out = "\x89PNG\r\n\x1a\n";
-  std::string header;
-  putBig32(header, static_cast<uint32_t>(width));
-  putBig32(header, static_cast<uint32_t>(height));
-  header += std::string("\x08\x02\x00\x00\x00", 5);
-  putChunk(out, "IHDR", header);
-  if (key) {
-    std::string transparent = {0, static_cast<char>(key->r), 0, static_cast<char>(key->g),
-                               0, static_cast<char>(key->b)};
-    putChunk(out, "tRNS", transparent);
-  }
-  std::string raw;
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);  // no filter
-    for (int x = 0; x < width; ++x) {
-      Rgb c = pixel(x, y);
-      raw.push_back(static_cast<char>(c.r));
-      raw.push_back(static_cast<char>(c.g));
-      raw.push_back(static_cast<char>(c.b));
-    }
-  }
-  uLongf packedSize = compressBound(raw.size());
-  std::string packed(packedSize, '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-            reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 6);
-  packed.resize(packedSize);
-  putChunk(out, "IDAT", packed);
-  putChunk(out, "IEND", "");
-  return out;
+  PngColour keyColour = key ? PngColour{key->r, key->g, key->b} : PngColour{};
+  return encodePng(
+      width, height,
+      [&](int x, int y) {
+        Rgb c = pixel(x, y);
+        return PngColour{c.r, c.g, c.b};
+      },
+      key ? &keyColour : nullptr);
 }
 
 inline std::string solidPng(int width, int height, Rgb colour) {

@@ -10,12 +10,12 @@ struct Archive;
 // Error codes shared by every source and the gzip layer.
 enum ArchiveError {
   ArchiveOk = 0,
-  ArchiveBadOrigin = 1,     // seek with an origin other than 0, 1 or 2
-  ArchiveBadGzipHeader = 2, // gzip signature with a damaged header, or inflate cannot start
-  ArchiveBadGzipData = 3,   // compressed data damaged at its very beginning
-  ArchiveNoEntry = 5,       // index out of range, name not found, or file cannot be opened
-  ArchiveNoMemory = 6,      // the directory source cannot build a path
-  ArchiveBusy = 7,          // an entry is already open; it stays open
+  ArchiveBadOrigin = 1,      // seek with an origin other than 0, 1 or 2
+  ArchiveBadGzipHeader = 2,  // gzip signature with a damaged header, or inflate cannot start
+  ArchiveBadGzipData = 3,    // compressed data damaged at its very beginning
+  ArchiveNoEntry = 5,        // index out of range, name not found, or file cannot be opened
+  ArchiveNoMemory = 6,       // the directory source cannot build a path
+  ArchiveBusy = 7,           // an entry is already open; it stays open
 };
 
 // The twelve operations, in slot order. Slots 1-5 concern the archive as a whole, slots 6-12
@@ -41,7 +41,10 @@ struct Archive {
 };
 
 // Two-line wrappers, one per slot. The entry wrappers answer as an exhausted entry when the
-// slot is empty (no entry was ever opened), so a stray call cannot crash.
+// slot is empty (no entry was ever opened), so a stray call cannot crash: getChar -1, read 0,
+// seek 0 (1 for a bad origin), entrySize 0, tell 0, atEnd 1, closeEntry 0. A null archive
+// answers as an archive without entries (openEntry 5, findEntry -1, entryCount 0). Every
+// source and the gzip layer likewise answer as an exhausted entry while no entry is open.
 int archiveOpenEntry(Archive* archive, const char* name);
 int archiveOpenEntryAt(Archive* archive, int index);
 int archiveFindEntry(Archive* archive, const char* name);

@@ -73,7 +73,9 @@ int directoryCloseEntry(Archive* archive) {
 }
 
 void freeSource(DirectorySource* source) {
-  for (int i = 0; i < source->count; ++i) engineFree(source->entries[i].name);
+  if (source->entries) {
+    for (int i = 0; i < source->count; ++i) engineFree(source->entries[i].name);
+  }
   engineFree(source->entries);
   engineFree(source->path);
   engineFree(source->directoryName);
@@ -100,7 +102,8 @@ int directoryRead(Archive* archive, void* buffer, int itemSize, int itemCount) {
 
 int directorySeek(Archive* archive, int offset, int origin) {
   FILE* file = stateOf(archive)->openFile;
-  return file ? std::fseek(file, offset, origin) : 0;
+  if (!file) return origin >= 0 && origin <= 2 ? 0 : ArchiveBadOrigin;
+  return std::fseek(file, offset, origin);
 }
 
 int directoryEntrySize(Archive* archive) {

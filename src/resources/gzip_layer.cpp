@@ -135,29 +135,34 @@ void refill(GzipLayer* layer) {
   if (layer->compressedLeft == 0) layer->flushMode = Z_FINISH;
 }
 
-// Decodes into the emptied window. The end of the stream, damaged data and a call that can
-// make no progress (the input has run out) all end the entry.
+// Decodes into the emptied window, feeding it piece after piece until it is full, so that
+// one window holds many pieces' worth of output. The end of the stream, damaged data and a
+// call that can make no progress (the input has run out) all end the entry.
 void produce(GzipLayer* layer) {
   layer->stream.next_out = layer->window;
   layer->stream.avail_out = kGzipWindowSize;
   layer->windowRead = 0;
-  uInt inputBefore = layer->stream.avail_in;
-  int result = inflate(&layer->stream, layer->flushMode);
-  bool progressed =
-      layer->stream.avail_in != inputBefore || layer->stream.avail_out != kGzipWindowSize;
-  if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR) || !progressed) {
-    layer->streamEnded = 1;
-  }
+  do {
+    refill(layer);
+    uInt inputBefore = layer->stream.avail_in;
+    uInt outputBefore = layer->stream.avail_out;
+    int result = inflate(&layer->stream, layer->flushMode);
+    bool progressed =
+        layer->stream.avail_in != inputBefore || layer->stream.avail_out != outputBefore;
+    if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR) || !progressed) {
+      layer->streamEnded = 1;
+      return;
+    }
+  } while (layer->stream.avail_out > 0 && layer->stream.avail_in == 0 && layer->compressedLeft > 0);
 }
 
 // True when a decoded byte waits in the window, decoding more as needed; false once the entry
-// is exhausted. A call of inflate may yield nothing while still consuming input, so this
+// is exhausted. A window may come out empty while input is still being consumed, so this
 // loops until a byte arrives or the stream can give no more.
 bool byteReady(GzipLayer* layer) {
   if (layer->openIndex == -1 || layer->decodedPosition == INT_MAX) return false;
   while (layer->windowRead >= decodedInWindow(layer)) {
     if (layer->streamEnded) return false;
-    refill(layer);
     produce(layer);
   }
   return true;

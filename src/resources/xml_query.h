@@ -21,6 +21,7 @@ XmlQuery* xmlQueryOpenEntry(Archive* archive, const char* name);
 // 1, with no current selection, otherwise or when query is null.
 int xmlQuerySelect(XmlQuery* query, const char* expression);
 int xmlQueryCount(XmlQuery* query);
+// The node at that index of the current selection, or null (no selection, index outside it).
 xmlNodePtr xmlQueryItem(XmlQuery* query, int index);
 void xmlQueryClose(XmlQuery* query);  // null is ignored
 

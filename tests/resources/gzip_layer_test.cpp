@@ -227,6 +227,23 @@ TEST(GzipLayer, SeveralMembersDecodeTheFirstAndReportTheLastSize) {
   archiveDestroy(archive);
 }
 
+TEST(GzipLayer, InputThatYieldsNothingForAWhileDeliversNoStaleBytes) {
+  // Empty stored blocks (five bytes each, ending byte-aligned) fill the first pieces of input
+  // without producing a byte; the real data follows them in the same deflate stream.
+  const std::string text = sampleText(5000);
+  std::string member = gzipBytes(text);
+  std::string padding;
+  for (int i = 0; i < 600; ++i) padding += std::string("\0\0\0\xff\xff", 5);
+  member.insert(10, padding);
+  writeFile("ga/padded", member);
+  Archive* archive = openGameArchive("ga");
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archiveOpenEntry(archive, "padded"), ArchiveOk);
+  EXPECT_EQ(archiveAtEnd(archive), 0);
+  EXPECT_EQ(readToEnd(archive), text);
+  archiveDestroy(archive);
+}
+
 TEST(GzipLayer, ItemsRunningPastTheEndAreFilled) {
   writeFile("ga/ten", gzipBytes("0123456789"));
   Archive* archive = openGameArchive("ga");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/engine_alloc.h"
 #include "core/engine_clock.h"
 #include "presentation/image_source.h"
 #include "presentation/text_box.h"
@@ -390,6 +391,18 @@ TEST_F(LayerManagerTest, FadePausesAnimationsAndResumesThemWithTheirRemainingWai
   setFakeTicks(1400);
   EXPECT_EQ(composeFrame(manager), 0);
   EXPECT_EQ(screen(5, 5), kBlue);
+}
+
+TEST_F(LayerManagerTest, RunningOutOfMemoryMakesNoManagerAndNoLayer) {
+  start();
+  for (long nth = 1; nth <= 3; ++nth) {  // the record and the two sentinels
+    failAllocation(nth);
+    EXPECT_EQ(createLayerManager(), nullptr) << nth;
+  }
+  failAllocation(0);
+  failAllocation(1);
+  EXPECT_EQ(fullLayer(0), nullptr);
+  EXPECT_EQ(manager->layerList->next->priority, 255);
 }
 
 TEST_F(LayerManagerTest, DestroyingANullManagerIsHarmless) {

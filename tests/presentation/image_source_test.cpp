@@ -8,6 +8,8 @@
 #include "core/engine_clock.h"
 #include "core/engine_random.h"
 #include "presentation_fixture.h"
+#include "support/gzip_builder.h"
+#include "support/tar_builder.h"
 
 namespace {
 
@@ -253,6 +255,26 @@ TEST_F(ImageSourceTest, RunningOutOfMemoryAnywhereLeavesNoSourceOrAPartialOne) {
                 source->frames[0].nextCount == 3;
   }
   EXPECT_TRUE(succeeded);
+}
+
+TEST_F(VideoTest, PicturesAndDocumentsLoadFromATarArchiveAndCompressedEntries) {
+  std::string sprite = keyedBoxPng(16, 16, kMagenta, 4, 4, 8, 8, kGreen);
+  writeFile("ga", makeTar({{"plain.png", sprite},
+                           {"packed.png", gzipBytes(sprite)},
+                           {"anim.xml", gzipBytes("<ImageTransition><Frame id='a'>"
+                                                  "<image>packed.png</image></Frame>"
+                                                  "</ImageTransition>")}}));
+  initScheduler();
+  for (const char* name : {"plain.png", "packed.png", "anim.xml"}) {
+    SCOPED_TRACE(name);
+    SourcePtr source(loadImageSource(name));
+    ASSERT_TRUE(source);
+    SDL_Surface* surface = imageSurface(source.get());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(surface->flags & SDL_SRCCOLORKEY);
+    EXPECT_EQ(pixelAt(surface, 8, 8), kGreen);
+  }
+  endAllTasks();
 }
 
 TEST(ImageSourceWithoutContext, NothingLoads) {

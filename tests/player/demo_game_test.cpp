@@ -1,0 +1,181 @@
+// The committed demo game played through the scripted driver, as a reader would: every route
+// must reach its end with its pictures and music found, the play counter must survive
+// between runs, and the packed form of the game must play the same. A broken label, a missing
+// asset or a message cut short by a stray period shows up here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/engine_context.h"
+#include "player/scenario_task.h"
+#include "script/execution.h"
+#include "script/script_context.h"
+#include "script/text_buffer.h"
+#include "support/files.h"
+#include "support/images.h"
+#include "support/play_driver.h"
+
+namespace {
+
+const std::filesystem::path kSourceDir =
+    std::filesystem::path(__FILE__).parent_path() / ".." / "..";
+
+constexpr Rgb kKeyColour{255, 0, 255};
+
+class DemoGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(kSourceDir / "demo" / "game", std::filesystem::current_path(),
+                          std::filesystem::copy_options::recursive);
+  }
+
+  // Starts the game and lets the opening fade end.
+  void start() {
+    ASSERT_TRUE(play_.start());
+    ASSERT_NE(play_.scenario(), nullptr);
+    play_.wait(1000);
+  }
+
+  // The music now loaded, by the name the scenario gave it; empty for none.
+  std::string music() const {
+    return engineGet(EngineSlotMusic) ? script()->statusTexts[StatusMusic]->data : "";
+  }
+
+  ScriptContext* script() const { return play_.scenario()->script; }
+  std::string message() const { return messageText(script()); }
+
+  // Reads on with Space, letting each crossfade end, until the message holds the text.
+  void readUntil(const std::string& text) {
+    for (int stop = 0; stop < 40; ++stop) {
+      ASSERT_NE(script()->messageKind, MessageSelect)
+          << "a choice came before \"" << text << "\"; the message was: " << message();
+      if (message().find(text) != std::string::npos) return;
+      play_.press(SDLK_SPACE);
+      play_.wait(1000);
+    }
+    FAIL() << "never showed \"" << text << "\"; the last message was: " << message();
+  }
+
+  // Reads on until a choice list is shown (at once when one is).
+  void reachChoices() {
+    for (int stop = 0; stop < 40 && script()->messageKind != MessageSelect; ++stop) {
+      play_.press(SDLK_SPACE);
+      play_.wait(1000);
+    }
+    ASSERT_EQ(script()->messageKind, MessageSelect) << "no choice list; at: " << message();
+  }
+
+  // Reads on to the next choice list and takes the choice whose text holds the given text.
+  void choose(const std::string& text) {
+    reachChoices();
+    for (int i = 0; i < choiceCount(script()); ++i) {
+      if (std::string(choiceText(script(), i)).find(text) == std::string::npos) continue;
+      for (int down = 0; down <= i; ++down) play_.press(SDLK_DOWN);
+      play_.press(SDLK_RETURN);
+      play_.wait(1000);
+      return;
+    }
+    FAIL() << "no choice \"" << text << "\" among " << choiceCount(script());
+  }
+
+  bool offers(const std::string& text) const {
+    for (int i = 0; i < choiceCount(script()); ++i)
+      if (std::string(choiceText(script(), i)).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  PlayDriver play_;
+};
+
+TEST_F(DemoGame, TheEnglishRouteReachesTheEndAndAPlayAgainCountsAndOpensTheEpilogue) {
+  start();
+  EXPECT_NE(message().find("Play number 1 on this computer"), std::string::npos) << message();
+  EXPECT_EQ(play_.caption(), "The Lighthouse at Cape Tirnel - Tirnel");
+  EXPECT_EQ(music(), "theme.ogg");
+  reachChoices();
+  EXPECT_FALSE(offers("Epilogue"));  // not before the end has been reached once
+  choose("English");
+  EXPECT_EQ(play_.caption(), "Chapter 1: Dawn - Tirnel");
+  readUntil("Good morning");
+  // Mio's sprite is colour-keyed: its key-coloured corner shows the sky behind it.
+  EXPECT_NE(play_.screenPixel(41, 121), kKeyColour);
+  EXPECT_NE(play_.screenPixel(41, 121), (Rgb{0, 0, 0}));
+
+  choose("Climb up to the lamp room");
+  readUntil("the floor is slippery");  // no tea, so no warm words
+  readUntil("Hours pass");
+  play_.press(SDLK_SPACE);
+  play_.wait(1000);
+  EXPECT_STREQ(script()->fileName, "chapter2");
+  EXPECT_EQ(play_.caption(), "Chapter 2: Night - Tirnel");
+  EXPECT_EQ(music(), "night.ogg");
+  readUntil("Well, I suppose the lamp needs me again");
+  readUntil("You have started it 1 times");
+
+  choose("Play again from the title");
+  EXPECT_STREQ(script()->fileName, "start");
+  EXPECT_EQ(play_.caption(), "The Lighthouse at Cape Tirnel - Tirnel");
+  readUntil("Play number 2 on this computer");
+  reachChoices();
+  EXPECT_EQ(choiceCount(script()), 4);
+  choose("Epilogue (English)");
+  EXPECT_EQ(play_.caption(), "Epilogue - Tirnel");
+  EXPECT_EQ(music(), "lively.ogg");
+  readUntil("100% clean");
+  play_.quit();
+  const std::string globals = readFile("GlobalSave.xml");
+  EXPECT_NE(globals.find("<variable name=\"counter\">2</variable>"), std::string::npos) << globals;
+  EXPECT_NE(globals.find("<variable name=\"cleared\">1</variable>"), std::string::npos) << globals;
+}
+
+TEST_F(DemoGame, TheJapaneseRouteWithTeaTakesTheWarmLinesAndTheCounterSurvivesARestart) {
+  writeFile("GlobalSave.xml",
+            "<?xml version=\"1.0\"?>\n<GlobalSave><VariableList><variable name=\"counter\">6"
+            "</variable></VariableList></GlobalSave>\n");
+  start();
+  EXPECT_NE(message().find("このパソコンで 7 回目のプレイ"), std::string::npos) << message();
+  choose("日本語");
+  EXPECT_EQ(play_.caption(), "第1章　夜明け - Tirnel");
+  choose("お茶をいれる");
+  readUntil("まずはお茶");
+  // The tea is made: its choice has gone, and drinking it is offered.
+  reachChoices();
+  EXPECT_FALSE(offers("お茶をいれる"));
+  choose("座ってお茶を飲む");
+  EXPECT_EQ(music(), "lively.ogg");
+  readUntil("さっきはお茶をありがとう");
+  readUntil("メッセージウィンドウが画面の上に移動しました");
+  EXPECT_EQ(copyTextBoxRect(script()).y, 16);
+  readUntil("数時間が過ぎた");
+  play_.press(SDLK_SPACE);
+  play_.wait(1000);
+  EXPECT_EQ(play_.caption(), "第2章　夜 - Tirnel");
+  readUntil("もう少しここにいろよ");
+  readUntil("これまでに 7 回起動して");
+  choose("もう少しホタルを見る");
+  readUntil("ホタルはいつまでも漂っている");
+  play_.quit();
+  EXPECT_NE(readFile("GlobalSave.xml").find("<variable name=\"counter\">7</variable>"),
+            std::string::npos);
+}
+
+TEST_F(DemoGame, ThePackedGamePlaysFromTarArchivesOfCompressedEntries) {
+  for (const char* archive : {"ga", "ma", "sa", "ta"}) std::filesystem::remove_all(archive);
+  const std::string pack = (kSourceDir / "scripts" / "pack-demo").string() + " " +
+                           (kSourceDir / "demo" / "game").string() + " . > /dev/null";
+  ASSERT_EQ(std::system(pack.c_str()), 0);
+  ASSERT_TRUE(std::filesystem::is_regular_file("ga"));
+  start();
+  EXPECT_NE(message().find("Play number 1"), std::string::npos) << message();
+  EXPECT_EQ(music(), "theme.ogg");  // Ogg Vorbis from a gzip member of a tar file
+  choose("English");
+  readUntil("Good morning");
+  EXPECT_NE(play_.screenPixel(41, 121), kKeyColour);
+  EXPECT_NE(play_.screenPixel(41, 121), (Rgb{0, 0, 0}));
+  choose("Make tea for everyone");
+  readUntil("Tea first");
+}
+
+}  // namespace

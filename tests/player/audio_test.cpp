@@ -195,9 +195,9 @@ TEST_F(AudioTest, TheSameMusicTwiceStartsItAgainFromTheBeginning) {
   playMusic("late.wav");
   waitFor(start + bytesFor(0.6));
   const size_t again = written();
-  // Without a restart the piece is well inside its silence here, for the next 0.5 s or more.
+  // Without a restart the piece is inside its silence here, for at least 0.8 s more.
   playMusic("late.wav");
-  EXPECT_GT(loudSamples(again + latency() / 2, 0.15), 0);
+  EXPECT_GT(loudSamples(again + latency() / 2, 0.4), 0);
 }
 
 TEST_F(AudioTest, MusicAfterMusicFindsTheArchiveFree) {

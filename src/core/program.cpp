@@ -29,12 +29,15 @@ SDL_Surface* display = nullptr;
 int fullScreenOn = 0;
 VideoModeFunction setVideoMode = SDL_SetVideoMode;
 
-// The renderer sdl12-compat presents through, unless the user chose one: the plain software
-// path. Its OpenGL scaling path costs, where OpenGL is software (llvmpipe), tens of megabytes
-// and a thread per core for a window that only ever shows 640x480 (see the README).
+// How sdl12-compat presents the window, unless the user chose otherwise: SDL's software
+// renderer on a plain X framebuffer. SDL's own default, the OpenGL renderer, and even the
+// software renderer's check whether OpenGL is fast both load an OpenGL driver; where that
+// driver is itself software (llvmpipe) it costs about 70 MB and a thread per core, for a
+// window that shows 640x480 and changes only when the story moves on. The scaled full-screen
+// picture is the same either way (see the README for the figures).
 void chooseRenderingPath() {
-  setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
   setenv("SDL_RENDER_DRIVER", "software", 0);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
 }
 
 SDL_Surface* setWindowMode(int full) {

@@ -418,4 +418,13 @@ TEST_F(ProgramTest, StartUpFailuresEndWithStatusOneAndNoMessage) {
   EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(ProgramTest, ChoosesTheSoftwarePathUnlessTheUserChoseOne) {
+  ScopedEnv driver("SDL_RENDER_DRIVER", "");
+  unsetenv("SDL_RENDER_DRIVER");
+  ScopedEnv framebuffer("SDL_FRAMEBUFFER_ACCELERATION", "1");
+  start();
+  EXPECT_STREQ(getenv("SDL_RENDER_DRIVER"), "software");
+  EXPECT_STREQ(getenv("SDL_FRAMEBUFFER_ACCELERATION"), "1");
+}
+
 }  // namespace

@@ -1,0 +1,122 @@
+# Shared by the end-to-end scripts (source it): a private X server, the program started in a
+# folder of its own, and waits on conditions with generous limits, so that a loaded machine
+# makes a test slower, never flaky. A script that cannot run here exits 77, which CTest
+# reports as skipped.
+
+e2e_skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+e2e_require() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || e2e_skip "$tool is not installed (apt-get install xvfb xdotool)"
+  done
+}
+
+# Starts Xvfb on a display number it picks itself (so parallel tests never collide), exports
+# DISPLAY, and makes a scratch folder E2E_WORK; both go away when the script exits.
+e2e_start_x() {
+  e2e_require Xvfb xdotool
+  E2E_WORK=$(mktemp -d /tmp/tirnel-e2e-XXXXXX)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_WORK/display" \
+    >"$E2E_WORK/xvfb.log" 2>&1 &
+  E2E_XVFB=$!
+  trap e2e_cleanup EXIT
+  local waited=0
+  until [ -s "$E2E_WORK/display" ]; do
+    kill -0 "$E2E_XVFB" 2>/dev/null || e2e_skip "Xvfb does not start: $(cat "$E2E_WORK/xvfb.log")"
+    [ $waited -lt 600 ] || e2e_fail "Xvfb gave no display number within 60 s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  export DISPLAY=":$(head -1 "$E2E_WORK/display")"
+  e2e_wait 60 "the X server to answer" xdotool getdisplaygeometry
+}
+
+e2e_cleanup() {
+  [ -n "${E2E_PID:-}" ] && kill "$E2E_PID" 2>/dev/null
+  [ -n "${E2E_XVFB:-}" ] && kill "$E2E_XVFB" 2>/dev/null
+  [ -n "${E2E_XVFB:-}" ] && wait "$E2E_XVFB" 2>/dev/null
+  rm -rf "$E2E_WORK"
+}
+
+# e2e_wait SECONDS WHAT COMMAND...: runs COMMAND every 50 ms until it succeeds.
+e2e_wait() {
+  local limit=$(($1 * 20)) what=$2 tries=0
+  shift 2
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ $tries -lt $limit ] || e2e_fail "timed out waiting for $what"
+    sleep 0.05
+  done
+}
+
+# e2e_start FOLDER PROGRAM: starts the program in FOLDER with its output in FOLDER/../stdout
+# and stderr; E2E_PID is its process. Sound goes to SDL's dummy device unless the caller
+# chose one (an X server has no sound card).
+e2e_start() {
+  local folder=$1 program=$2
+  (cd "$folder" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
+    exec "$program" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr") &
+  E2E_PID=$!
+}
+
+e2e_window_of() {
+  { xdotool search --onlyvisible --pid "$1" --name ' - Tirnel$' 2>/dev/null || true; } | head -1
+}
+
+# Sets E2E_WINDOW to the visible window of process E2E_PID, waiting up to 60 s.
+e2e_wait_window() {
+  local tries=0
+  E2E_WINDOW=""
+  until [ -n "$E2E_WINDOW" ]; do
+    kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended before showing a window"
+    [ $tries -lt 1200 ] || e2e_fail "no window within 60 s"
+    sleep 0.05
+    tries=$((tries + 1))
+    E2E_WINDOW=$(e2e_window_of "$E2E_PID")
+  done
+}
+
+# Waits up to SECONDS (60) for process E2E_PID to end; 1 if it still runs.
+e2e_ended_within() {
+  local tries=0 limit=$((${1:-60} * 20))
+  while kill -0 "$E2E_PID" 2>/dev/null; do
+    [ $tries -lt $limit ] || return 1
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+}
+
+# Waits up to 60 s for process E2E_PID to end and sets E2E_STATUS to its exit status.
+e2e_wait_exit() {
+  e2e_ended_within 60 || e2e_fail "the program did not end within 60 s"
+  E2E_STATUS=0
+  wait "$E2E_PID" || E2E_STATUS=$?
+  E2E_PID=""
+}
+
+# e2e_until_exit COMMAND...: does what should end the program, again every 3 s while it
+# still runs (for up to 60 s), then sets E2E_STATUS. Keys pressed at the very moment the
+# window appears are sometimes lost on their way through SDL (about 4 presses in 10 when sent
+# at once, none a second later); a person would simply press again.
+e2e_until_exit() {
+  local attempt
+  for attempt in $(seq 20); do
+    "$@" || e2e_fail "could not do: $*"
+    e2e_ended_within 3 && break
+  done
+  e2e_wait_exit
+}
+
+# Presses keys in the window as a person would, through the X server's input (XTEST).
+e2e_key() {
+  xdotool windowfocus --sync "$E2E_WINDOW" key --clearmodifiers "$@"
+}

@@ -8,6 +8,8 @@
 
 #include <SDL/SDL.h>
 
+#include <cassert>
+
 #include "core/engine_context.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
@@ -60,12 +62,12 @@ void setBuiltIn(Task* task, int priority, TaskOperation onFrame, TaskOperation o
   task->onFinish = onFinish;
 }
 
-// Links task in before the first task of greater priority, so it follows its equals.
+// Links task in before the first task of greater priority, so it follows its equals. The walk
+// starts behind the head and stops at the tail at the latest, so even a priority outside 1..11
+// (a caller's mistake) keeps the task between the two.
 void linkByPriority(Task* task) {
-  Task* at = table.head;
+  Task* at = table.head->next;
   while (at->next && at->priority <= task->priority) at = at->next;
-  // The tail (priority 12) has the greatest priority of all, so the walk always stops at a
-  // task that has a predecessor.
   task->prev = at->prev;
   task->next = at;
   at->prev->next = task;
@@ -77,6 +79,8 @@ void unlinkFinished() {
   while (task) {
     Task* next = task->next;
     if (task->state == TaskFinishing) {
+      // Only added tasks finish, and they always lie between the head and the tail.
+      assert(task->prev && task->next);
       task->prev->next = task->next;
       task->next->prev = task->prev;
       clearSlot(task);
@@ -148,6 +152,7 @@ void setTaskFrame(Task* task, TaskOperation onFrame) {
 }
 
 void runFrame() {
+  if (!table.head) return;  // the scheduler was never set up
   if (table.head->onFrame) table.head->onFrame(table.head);
   for (Task* task = table.head; task; task = task->next) {
     if (task->state == TaskActive && task->onFrame) task->onFrame(task);
@@ -157,6 +162,7 @@ void runFrame() {
 }
 
 void endAllTasks() {
+  if (!table.head) return;
   for (Task* task = table.head; task; task = task->next) {
     if (task->state == TaskActive) endTask(task);
   }

@@ -80,6 +80,17 @@ void endSelf(Task* task) {
   endTask(task);
 }
 
+// Callers keep to 1..11; a task outside that range still lands between the head and the tail.
+TEST_F(SchedulerTest, OutOfRangePriorityStaysBetweenHeadAndTail) {
+  add("one", 1);
+  add("thirteen", 13);
+  add("zero", 0);
+  add("minus", -5);
+  EXPECT_EQ(frame(), (Names{"head", "minus", "zero", "one", "thirteen", "tail"}));
+  EXPECT_EQ(headTask()->prev, nullptr);
+  EXPECT_EQ(tailTask()->next, nullptr);
+}
+
 TEST_F(SchedulerTest, TaskEndingItselfFinishesAtOnceAndFreesItsSlotAfterTheFrame) {
   Task* parent = add("parent", 2);
   Task* self = add("self", 4, endSelf, recordFinish, parent);

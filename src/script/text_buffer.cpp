@@ -36,27 +36,16 @@ int writeAt(TextBuffer* buffer, int at, const char* text, size_t n) {
   return 0;
 }
 
-// Prints into the free room, doubling the buffer until the whole text fits. Each attempt
-// works on its own copy of the arguments, since printing consumes them.
-int appendFormatted(TextBuffer* buffer, const char* format, va_list arguments) {
-  for (;;) {
-    int room = buffer->capacity - buffer->length;
-    va_list attempt;
-    va_copy(attempt, arguments);
-    int written =
-        std::vsnprintf(buffer->data + buffer->length, static_cast<size_t>(room), format, attempt);
-    va_end(attempt);
-    if (written >= 0 && written < room) {
-      buffer->length += written;
-      return 0;
-    }
-    // A negative count is an output error here, not truncation: more room would not help.
-    if (written < 0 || buffer->capacity > INT_MAX / 2 ||
-        textBufferReserve(buffer, buffer->capacity * 2) != 0) {
-      buffer->data[buffer->length] = '\0';  // discard the partial output
-      return 1;
-    }
-  }
+// One attempt at printing into the free room: 0 when the whole text fitted, 1 when the
+// buffer must grow and the text be printed again, -1 when printing itself failed.
+int printIntoRoom(TextBuffer* buffer, const char* format, va_list arguments) {
+  int room = buffer->capacity - buffer->length;
+  int written =
+      std::vsnprintf(buffer->data + buffer->length, static_cast<size_t>(room), format, arguments);
+  if (written < 0) return -1;  // an output error, not truncation: more room would not help
+  if (written >= room) return 1;
+  buffer->length += written;
+  return 0;
 }
 
 }  // namespace
@@ -113,11 +102,19 @@ int textBufferPutChar(TextBuffer* buffer, char character) {
 }
 
 int textBufferAppendFormat(TextBuffer* buffer, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  int result = appendFormatted(buffer, format, arguments);
-  va_end(arguments);
-  return result;
+  // Each attempt starts the arguments afresh, since printing consumes them.
+  for (;;) {
+    va_list arguments;
+    va_start(arguments, format);
+    int attempt = printIntoRoom(buffer, format, arguments);
+    va_end(arguments);
+    if (attempt == 0) return 0;
+    if (attempt < 0 || buffer->capacity > INT_MAX / 2 ||
+        textBufferReserve(buffer, buffer->capacity * 2) != 0) {
+      buffer->data[buffer->length] = '\0';  // discard the partial output
+      return 1;
+    }
+  }
 }
 
 void destroyTextBuffer(TextBuffer* buffer) {

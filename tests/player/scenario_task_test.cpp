@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/engine_alloc.h"
 #include "core/engine_context.h"
+#include "core/scheduler.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
+#include "script/containers.h"
 #include "script/execution.h"
 #include "script/script_context.h"
+#include "script/text_buffer.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/play_driver.h"
@@ -313,6 +318,119 @@ TEST(ScenarioPlay, TheGlobalSaveIsWrittenAtExit) {
             "<?xml version=\"1.0\"?>\n"
             "<GlobalSave><VariableList><variable name=\"plays\">1</variable></VariableList>"
             "</GlobalSave>\n");
+}
+
+// The layer of that name in the scenario's table, or null.
+Layer* layerNamed(const PlayDriver& play, const char* name) {
+  DictionaryEntry* entry = dictionaryFind(play.scenario()->layers, name, true);
+  return entry ? static_cast<Layer*>(entryPointer(entry)) : nullptr;
+}
+
+TEST(ScenarioStart, MakesOneLayerPerDefinitionAndBothBoxes) {
+  // The second layer's numbers lie outside 16 bits: 65546 and -65526 wrap to 10, 65576 and
+  // 131112 to 40.
+  writeFile("ta/Layers.xml",
+            "<LayerList>"
+            "<Layer><name>bg</name><isUpdateLowerLayer>true</isUpdateLowerLayer>"
+            "<priority>0</priority><x>0</x><y>0</y><width>640</width><height>480</height></Layer>"
+            "<Layer><name>ghost</name><priority>300</priority><x>0</x><y>0</y>"
+            "<width>1</width><height>1</height></Layer>"
+            "<Layer><name>wide</name><isClearUpperLayer>true</isClearUpperLayer>"
+            "<updateFromPriority>0</updateFromPriority><priority>7</priority>"
+            "<x>65546</x><y>-65526</y><width>65576</width><height>131112</height></Layer>"
+            "</LayerList>");
+  writeFile("ta/start", "@Hello.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  ScenarioTask* data = play.scenario();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->choiceCursor, -1);
+  EXPECT_EQ(data->menuCursor, -1);
+  EXPECT_EQ(data->layers->bucketCount, 50);
+  EXPECT_EQ(data->layers->entryCapacity, 50);
+  EXPECT_EQ(data->layers->entryCount, 2);  // the refused layer has no entry
+  EXPECT_EQ(dictionaryFind(data->layers, "ghost", true), nullptr);
+  ASSERT_NE(data->slotName, nullptr);
+  EXPECT_STREQ(textBufferData(data->slotName), "");
+
+  Layer* bg = layerNamed(play, "bg");
+  ASSERT_NE(bg, nullptr);
+  EXPECT_TRUE(bg->isUpdateLowerLayer);
+  EXPECT_FALSE(bg->isClearUpperLayer);
+  EXPECT_EQ(bg->updateFromPriority, -1);
+  EXPECT_EQ(bg->width, 640);
+  Layer* wide = layerNamed(play, "wide");
+  ASSERT_NE(wide, nullptr);
+  EXPECT_FALSE(wide->isUpdateLowerLayer);
+  EXPECT_TRUE(wide->isClearUpperLayer);
+  EXPECT_EQ(wide->priority, 7);
+  EXPECT_EQ(wide->updateFromPriority, 0);
+  EXPECT_EQ(wide->x, 10);
+  EXPECT_EQ(wide->y, 10);
+  EXPECT_EQ(wide->width, 40);
+  EXPECT_EQ(wide->height, 40);
+
+  const TextBox* box = data->messageBox;
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ((std::vector<int>{box->x, box->y, box->width, box->height, box->hidden}),
+            (std::vector<int>{0, 0, 640, 480, 0}));
+  const TextBox* menu = data->menuBox;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ((std::vector<int>{menu->x, menu->y, menu->width, menu->height, menu->hidden}),
+            (std::vector<int>{10, 10, 450, 400, 1}));
+}
+
+TEST(ScenarioStart, GlobalsChangedBeforeTheFirstStopAreReadAgainFromTheSave) {
+  writeGame("#variable plays=plays+1\n@Hello.\n");
+  writeFile("GlobalSave.xml",
+            "<?xml version=\"1.0\"?>\n<GlobalSave><VariableList>"
+            "<variable name=\"plays\">5</variable></VariableList></GlobalSave>\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  DictionaryEntry* plays = dictionaryFind(play.scenario()->script->variables, "plays", true);
+  ASSERT_NE(plays, nullptr);
+  EXPECT_EQ(entryNumber(plays), 5);
+  play.quit();
+  EXPECT_NE(readFile("GlobalSave.xml").find(">5</variable>"), std::string::npos);
+}
+
+// The active scenario task (priority 2), or null.
+Task* scenarioTask() {
+  for (Task* task = scheduler()->head; task; task = task->next) {
+    if (task->state == TaskActive && task->priority == 2) return task;
+  }
+  return nullptr;
+}
+
+TEST(ScenarioStart, ShortMemoryEndsTheTaskOrLeavesAWholeScenario) {
+  writeGame(kChoices);
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  Task* head = scheduler()->head;
+  endTask(scenarioTask());
+  play.frames(1);
+  long before = allocationCount();
+  startScenario(head);
+  long needed = allocationCount() - before;
+  ASSERT_NE(scenarioTask(), nullptr);
+  endTask(scenarioTask());
+  play.frames(1);
+  // Fail each allocation of the start in turn: the task either ended with nothing left of
+  // it, or it holds everything it needs and plays.
+  for (long nth = 1; nth <= needed; ++nth) {
+    failAllocation(nth);
+    startScenario(head);
+    failAllocation(0);
+    Task* task = scenarioTask();
+    if (!task) continue;
+    auto* data = static_cast<ScenarioTask*>(task->userData);
+    ASSERT_NE(data, nullptr) << nth;
+    EXPECT_TRUE(data->script && data->layers && data->slotName) << nth;
+    play.press(SDLK_SPACE);
+    EXPECT_EQ(message(play), "Pick") << nth;
+    endTask(task);
+    play.frames(1);
+  }
 }
 
 TEST(ScenarioPlay, ALayerThatCouldNotBeMadeIgnoresItsCommand) {

@@ -1,5 +1,7 @@
 #include "support/play_driver.h"
 
+#include <cstddef>
+
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/input.h"
@@ -15,8 +17,9 @@ constexpr int kScenarioPriority = 2;
 Rgb pixelOf(SDL_Surface* surface, int x, int y) {
   if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return Rgb{0, 0, 0};
   SDL_LockSurface(surface);
-  const uint8_t* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
-  const uint8_t* at = row + x * surface->format->BytesPerPixel;
+  const uint8_t* row =
+      static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+  const uint8_t* at = row + static_cast<ptrdiff_t>(x) * surface->format->BytesPerPixel;
   uint32_t value = 0;
   switch (surface->format->BytesPerPixel) {
     case 1:

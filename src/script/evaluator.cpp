@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kDepthLimit = 1000;
-constexpr long kWorkBudget = 1L << 22;  // characters scanned per top-level evaluation
+constexpr long kWorkBudget = 1L << 20;  // characters scanned per top-level evaluation
 constexpr int kPieceLimit = 127;
 
 struct Evaluation {

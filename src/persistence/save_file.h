@@ -7,8 +7,9 @@
 
 #include <libxml/tree.h>
 
-// 0 when the document now stands in path, 1 when any step failed; on failure the previous
-// file at path is untouched and no temporary file is left behind.
+// 0 when the document now stands in path, 1 when any step failed. A failure up to the rename
+// leaves the previous file at path untouched and no temporary file behind; when only the
+// directory sync after the rename fails, the new file is already in place.
 int saveDocumentAtomically(xmlDocPtr document, const char* path);
 
 // The steps of a save, for the test hook below.

@@ -40,10 +40,20 @@ e2e_start_x() {
   e2e_wait 60 "the X server to answer" xdotool getdisplaygeometry
 }
 
+# Ends a process of ours: SIGTERM, then SIGKILL if it is still there after 5 s.
+e2e_stop() {
+  local tries=0
+  kill "$1" 2>/dev/null || return 0
+  while kill -0 "$1" 2>/dev/null && [ $tries -lt 100 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+  kill -KILL "$1" 2>/dev/null || true
+}
+
 e2e_cleanup() {
-  [ -n "${E2E_PID:-}" ] && kill "$E2E_PID" 2>/dev/null
-  [ -n "${E2E_XVFB:-}" ] && kill "$E2E_XVFB" 2>/dev/null
-  [ -n "${E2E_XVFB:-}" ] && wait "$E2E_XVFB" 2>/dev/null
+  if [ -n "${E2E_PID:-}" ]; then e2e_stop "$E2E_PID"; fi
+  if [ -n "${E2E_XVFB:-}" ]; then e2e_stop "$E2E_XVFB"; fi
   rm -rf "$E2E_WORK"
 }
 

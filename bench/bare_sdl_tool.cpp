@@ -23,8 +23,9 @@ double processMilliseconds() {
 
 int main(int argc, char** argv) {
   double launched = argc > 1 ? std::atof(argv[1]) : processMilliseconds();
-  setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
+  // The same presentation path as the engine's default.
   setenv("SDL_RENDER_DRIVER", "software", 0);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) return 1;
   SDL_Surface* window = SDL_SetVideoMode(640, 480, 0, 0);
   if (!window || Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 4096) != 0) return 1;

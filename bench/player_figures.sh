@@ -32,16 +32,33 @@ median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 now_ms() { date +%s%3N; }
 
 cp -r "$game/." "$work/"
+# A copy whose opening crossfade is taken out: a game that opens with a fade presents its first
+# picture only at the fade's first step, 90 ms after the scenario starts.
+mkdir "$work/nofade"
+cp -r "$game/." "$work/nofade/"
+awk '!done && /^#mix/ { done = 1; next } { print }' "$game/ta/start" >"$work/nofade/ta/start"
 engine=()
+nofade=()
+shutdown=()
 bare=()
 for _ in $(seq "$runs"); do
-  engine+=("$(cd "$work" && "$build/bench/startup_tool" "$(now_ms)")")
+  read -r first closing < <(cd "$work" && "$build/bench/startup_tool" "$(now_ms)")
+  engine+=("$first")
+  shutdown+=("$closing")
+  read -r first closing < <(cd "$work/nofade" && "$build/bench/startup_tool" "$(now_ms)")
+  nofade+=("$first")
   bare+=("$(cd "$work" && "$build/bench/bare_sdl_tool" "$(now_ms)")")
 done
 engine_ms=$(printf '%s\n' "${engine[@]}" | median)
+nofade_ms=$(printf '%s\n' "${nofade[@]}" | median)
+shutdown_ms=$(printf '%s\n' "${shutdown[@]}" | median)
 bare_ms=$(printf '%s\n' "${bare[@]}" | median)
-awk -v e="$engine_ms" -v b="$bare_ms" \
-  'BEGIN { printf "start to first frame: engine %.1f ms, bare SDL %.1f ms, ratio %.2f\n", e, b, e / b }'
+awk -v e="$engine_ms" -v n="$nofade_ms" -v b="$bare_ms" -v s="$shutdown_ms" 'BEGIN {
+  printf "start to first presented frame: bare SDL %.1f ms (reference)\n", b
+  printf "  engine, the game as it is:         %.1f ms, ratio %.2f\n", e, e / b
+  printf "  engine, without the opening fade:  %.1f ms, ratio %.2f\n", n, n / b
+  printf "engine shutdown after the first frame: %.1f ms\n", s
+}'
 
 rm -f "$work/GlobalSave.xml"
 (cd "$work" && exec "$tirnel") &

@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     if (mainLoopStep() != 0) break;
   }
   double shown = processMilliseconds();
-  std::printf("%.1f\n", shown - launched);
   shutdownEngine();
+  double closed = processMilliseconds();
+  // The first figure is compared with the bare program's; the second is the shutdown alone.
+  std::printf("%.1f %.1f\n", shown - launched, closed - shown);
   return presented ? 0 : 1;
 }

@@ -148,8 +148,9 @@ Layer* redrawStart(LayerManager* manager) {
 void drawLayer(LayerManager* manager, const Layer* layer) {
   SDL_Surface* surface = imageSurface(layer->image);
   if (!surface) return;
-  int dx = layer->x + frameOffsetX(layer->image);
-  int dy = layer->y + frameOffsetY(layer->image);
+  // A document may give any int as the frame offset, so the position is summed wide.
+  long long dx = static_cast<long long>(layer->x) + frameOffsetX(layer->image);
+  long long dy = static_cast<long long>(layer->y) + frameOffsetY(layer->image);
   if (dx + surface->w <= 0 || dx > kScreenWidth || dy + surface->h <= 0 || dy > kScreenHeight) {
     return;
   }

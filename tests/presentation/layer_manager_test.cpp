@@ -97,6 +97,39 @@ TEST_F(LayerManagerTest, LayerShowsOnlyItsSizeOfTheImageAtItsPosition) {
   EXPECT_EQ(screen(0, 29), kBlack);
 }
 
+TEST_F(LayerManagerTest, FrameOffsetMovesTheImageAndFarOffsetsDrawNothing) {
+  struct Case {
+    int16_t x, y;
+    const char* offsetX;
+    const char* offsetY;
+  };
+  const Case cases[] = {
+      {100, 50, "-100", "30"},  // drawn at (0, 80)
+      {10, 0, "2147483647", "0"},
+      {-10, -10, "-2147483648", "-2147483648"},
+  };
+  writeFile("ga/green.bmp", solidBmp(8, 8, kGreen));
+  for (int i = 0; i < 3; ++i) {
+    writeFile("ga/anim" + std::to_string(i) + ".xml",
+              std::string("<ImageTransition><Frame id='a'><image x='") + cases[i].offsetX +
+                  "' y='" + cases[i].offsetY + "'>green.bmp</image></Frame></ImageTransition>");
+  }
+  start();
+  for (int i = 0; i < 3; ++i) {
+    Layer* layer = createLayer(manager, false, false, cases[i].x, cases[i].y, 8, 8, i);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(setLayerImage(manager, layer, ("anim" + std::to_string(i) + ".xml").c_str()), 1);
+  }
+  EXPECT_EQ(composeFrame(manager), 0);
+  EXPECT_EQ(screen(0, 80), kGreen);
+  EXPECT_EQ(screen(7, 87), kGreen);
+  int green = 0;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) green += screen(x, y) == kGreen;
+  }
+  EXPECT_EQ(green, 64);
+}
+
 TEST_F(LayerManagerTest, ClearingLayerEmptiesEveryLayerAbove) {
   writeFile("ga/red.bmp", solidBmp(640, 480, kRed));
   writeFile("ga/green.bmp", solidBmp(100, 100, kGreen));

@@ -44,7 +44,8 @@ Dictionary* createDictionary(int bucketCount, int entryCapacity);
 DictionaryEntry* dictionaryFind(Dictionary* dictionary, const char* key, bool lookupOnly);
 void dictionaryClear(Dictionary* dictionary);
 void destroyDictionary(Dictionary* dictionary);  // null is ignored
-// The bucket of a key: h = h * 31 + byte over the key, modulo bucketCount.
+// The hash of a key: h = h * 31 + byte over its bytes, wrapping; its bucket is the hash
+// modulo bucketCount.
 unsigned dictionaryHash(const char* key);
 
 inline int entryNumber(const DictionaryEntry* entry) { return entry->number; }

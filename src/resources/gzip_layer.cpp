@@ -295,14 +295,30 @@ int openPlain(Archive* archive, int index) {
   return ArchiveOk;
 }
 
-// Starts inflate on the data after the header. The header may be longer than a piece, so the
-// first piece is loaded from where the header ends rather than from the entry's start.
-int openCompressed(Archive* archive, int index, int length) {
-  GzipLayer* layer = stateOf(archive);
+// The first piece is the entry's first 1 KiB, header included; inflate starts where the header
+// ends inside it. A header that fills the whole piece leaves no data in it to start on (and
+// one longer than the piece lies partly outside it), so the piece is then loaded afresh from
+// where the header ends, and nothing outside input is ever read.
+void loadFirstPiece(GzipLayer* layer, int length) {
+  archiveSeek(layer->source, 0, 0);
+  layer->compressedLeft = length;
+  loadPiece(layer);
+  auto header = static_cast<uInt>(layer->headerLength);
+  if (layer->stream.avail_in > header) {
+    layer->stream.next_in += header;
+    layer->stream.avail_in -= header;
+    return;
+  }
   archiveSeek(layer->source, layer->headerLength, 0);
   layer->compressedLeft = length - layer->headerLength;
-  layer->flushMode = Z_NO_FLUSH;
   loadPiece(layer);
+}
+
+// Starts inflate on the data after the header.
+int openCompressed(Archive* archive, int index, int length) {
+  GzipLayer* layer = stateOf(archive);
+  layer->flushMode = Z_NO_FLUSH;
+  loadFirstPiece(layer, length);
   layer->stream.zalloc = zlibAlloc;
   layer->stream.zfree = zlibFree;
   layer->stream.opaque = nullptr;

@@ -44,7 +44,10 @@ TEST_P(BothSources, EveryHeaderFieldDecodesToTheSameBytes) {
       GzipOptions().withName("scene.txt"), GzipOptions().withComment("written by the test"),
       GzipOptions().withHeaderCrc(),
       GzipOptions().withExtra("").withName("n").withComment("c").withHeaderCrc().withLevel(9),
-      // A header longer than the first piece of input.
+      // Headers that leave one byte of the first 1 KiB piece for the data, that fill the
+      // piece exactly, and that run past it (10 fixed bytes, the name and its NUL).
+      GzipOptions().withName(std::string(1012, 'N')),
+      GzipOptions().withName(std::string(1013, 'N')),
       GzipOptions().withName(std::string(3000, 'N')),
       GzipOptions().withLevel(0),  // stored blocks
   };
@@ -161,6 +164,25 @@ TEST_P(BothSources, CorruptDataAtTheStartIsRefused) {
   EXPECT_EQ(archiveOpenEntry(archive, "corrupt"), ArchiveBadGzipData);
   EXPECT_EQ(openIndexOf(archive), -1);
   EXPECT_EQ(readEntry(archive, "next"), "next");
+  archiveDestroy(archive);
+}
+
+TEST_P(BothSources, OnlyTheFirstPieceDecidesWhetherTheDataIsRefused) {
+  // The first piece is the entry's first 1 KiB, so after a 10-byte header it holds 1014 bytes
+  // of data: here one stored block of 1009 bytes exactly. The damaged block header after it is
+  // met only when the next piece is fed, so the entry opens and reads as ending there.
+  const std::string good = sampleText(1009);
+  std::string member("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+  member += std::string("\0\xf1\x03\x0e\xfc", 5) + good;
+  member += std::string("\x01\x05\0\x05\0", 5) + "hello";  // its lengths do not match
+  member += std::string("\0\0\0\0\xf6\x03\0\0", 8);        // the trailer: 1014 bytes
+  ASSERT_EQ(member.size(), 1024u + 18u);
+  Archive* archive = openWith(GetParam(), {{"late", member}});
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archiveOpenEntry(archive, "late"), ArchiveOk);
+  EXPECT_EQ(archiveEntrySize(archive), 1014);
+  EXPECT_EQ(readToEnd(archive), good);
+  EXPECT_NE(archiveAtEnd(archive), 0);
   archiveDestroy(archive);
 }
 

@@ -105,13 +105,14 @@ TEST_P(BothSources, DamagedHeadersAreRefusedAndLeaveNothingOpen) {
 }
 
 TEST_P(BothSources, ShortEntriesAndOtherBytesArePlain) {
-  Archive* archive = openWith(
-      GetParam(),
-      {{"empty", ""}, {"one", "\x1f"}, {"almost", "\x1f\x8c\x08\x00"}, {"text", "plain text"}});
+  Archive* archive = openWith(GetParam(), {{"empty", ""},
+                                           {"one", "\x1f"},
+                                           {"almost", std::string("\x1f\x8c\x08\x00", 4)},
+                                           {"text", "plain text"}});
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(readEntry(archive, "empty"), "");
   EXPECT_EQ(readEntry(archive, "one"), "\x1f");
-  EXPECT_EQ(readEntry(archive, "almost"), "\x1f\x8c\x08");
+  EXPECT_EQ(readEntry(archive, "almost"), std::string("\x1f\x8c\x08\x00", 4));
   ASSERT_EQ(archiveOpenEntry(archive, "text"), ArchiveOk);
   EXPECT_EQ(archiveEntrySize(archive), 10);
   EXPECT_EQ(archiveTell(archive), 0);  // the header examination's reads are undone

@@ -167,6 +167,17 @@ TEST(TarSource, FileCutShortKeepsTheClaimedSizeButDeliversOnlyWhatIsThere) {
   archiveDestroy(archive);
 }
 
+TEST(TarSource, SizeNoEntryCanHaveEndsTheScan) {
+  std::string tar = makeTar({{"before", "b"}, {"huge", ""}, {"after", "a"}});
+  // The second header claims 2 GiB; what follows it cannot be told apart from its data.
+  std::memcpy(&tar[2 * 512 + 124], "20000000000", 11);
+  Archive* archive = openTar(tar);
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(entryNames(tarUnder(archive)), (std::vector<std::string>{"before"}));
+  EXPECT_EQ(readEntry(archive, "before"), "b");
+  archiveDestroy(archive);
+}
+
 TEST(TarSource, AnyFileOfAWholeBlockIsATarFile) {
   writeFile("none.tar", std::string(1024, '\0'));
   Archive* archive = openTarSource("none.tar");

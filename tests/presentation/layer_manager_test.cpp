@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "core/engine_alloc.h"
@@ -104,18 +105,21 @@ TEST_F(LayerManagerTest, FrameOffsetMovesTheImageAndFarOffsetsDrawNothing) {
     const char* offsetY;
   };
   const Case cases[] = {
-      {100, 50, "-100", "30"},  // drawn at (0, 80)
-      {10, 0, "2147483647", "0"},
-      {-10, -10, "-2147483648", "-2147483648"},
+      {100, 50, "-100", "30"},                   // drawn at (0, 80)
+      {10, 0, "2147483647", "0"},                // far right: nothing
+      {-10, -10, "-2147483648", "-2147483648"},  // far up and left: nothing
+      {639, 479, "0", "0"},                      // one pixel in the bottom-right corner
+      {-7, -7, "0", "0"},                        // one pixel in the top-left corner
   };
+  const int count = static_cast<int>(std::size(cases));
   writeFile("ga/green.bmp", solidBmp(8, 8, kGreen));
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < count; ++i) {
     writeFile("ga/anim" + std::to_string(i) + ".xml",
               std::string("<ImageTransition><Frame id='a'><image x='") + cases[i].offsetX +
                   "' y='" + cases[i].offsetY + "'>green.bmp</image></Frame></ImageTransition>");
   }
   start();
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < count; ++i) {
     Layer* layer = createLayer(manager, false, false, cases[i].x, cases[i].y, 8, 8, i);
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(setLayerImage(manager, layer, ("anim" + std::to_string(i) + ".xml").c_str()), 1);
@@ -123,11 +127,13 @@ TEST_F(LayerManagerTest, FrameOffsetMovesTheImageAndFarOffsetsDrawNothing) {
   EXPECT_EQ(composeFrame(manager), 0);
   EXPECT_EQ(screen(0, 80), kGreen);
   EXPECT_EQ(screen(7, 87), kGreen);
+  EXPECT_EQ(screen(639, 479), kGreen);
+  EXPECT_EQ(screen(0, 0), kGreen);
   int green = 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) green += screen(x, y) == kGreen;
   }
-  EXPECT_EQ(green, 64);
+  EXPECT_EQ(green, 64 + 2);
 }
 
 TEST_F(LayerManagerTest, ClearingLayerEmptiesEveryLayerAbove) {
@@ -202,6 +208,9 @@ struct RedrawCase {
   Rgb bottomOnly;          // (150, 150): only the bottom layer
   Rgb middle;              // (60, 10): the middle layer
   Rgb top;                 // (110, 10): the top layer
+  // The top layer shows newImage from the start, and what the frame redraws for is that
+  // animation's next frame coming due, not a new image.
+  bool byAnimation = false;
 };
 
 void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.name; }
@@ -217,18 +226,28 @@ TEST_P(RedrawStartTest, RedrawStartsWhereTheChangeRequires) {
   writeFile("ga/blue.xml",
             "<ImageTransition><UpdateLowerLayer>true</UpdateLowerLayer>"
             "<Frame id='only'><image>blue.bmp</image></Frame></ImageTransition>");
+  const char* cycle = "<Frame id='a'><image>blue.bmp</image><wait>100</wait><next>a</next></Frame>";
+  writeFile("ga/cycle.xml", std::string("<ImageTransition>") + cycle + "</ImageTransition>");
+  writeFile("ga/cycle-lower.xml",
+            std::string("<ImageTransition><UpdateLowerLayer>true</UpdateLowerLayer>") + cycle +
+                "</ImageTransition>");
+  useFakeClock(0);
   start();
   Layer* bottom = createLayer(manager, false, false, 0, 0, 200, 200, 0);
   Layer* middle = createLayer(manager, false, false, 50, 0, 50, 50, 1);
   Layer* top = createLayer(manager, c.updateLower, false, 100, 0, 50, 50, 2);
   ASSERT_EQ(setLayerImage(manager, bottom, "red.bmp"), 1);
   ASSERT_EQ(setLayerImage(manager, middle, "green.bmp"), 1);
-  ASSERT_EQ(setLayerImage(manager, top, "green.bmp"), 1);
+  ASSERT_EQ(setLayerImage(manager, top, c.byAnimation ? c.newImage : "green.bmp"), 1);
   setUpdateFromPriority(manager, top, c.updateFromPriority);
   composeFrame(manager);
   SDL_FillRect(manager->layerSurface, nullptr,
                SDL_MapRGB(manager->layerSurface->format, 255, 255, 255));
-  ASSERT_EQ(setLayerImage(manager, top, c.newImage), 1);
+  if (c.byAnimation) {
+    setFakeTicks(100);
+  } else {
+    ASSERT_EQ(setLayerImage(manager, top, c.newImage), 1);
+  }
   EXPECT_EQ(composeFrame(manager), 0);
   EXPECT_EQ(layers(400, 400), c.outsideAll);
   EXPECT_EQ(layers(150, 150), c.bottomOnly);
@@ -249,7 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
         RedrawCase{"LayerUpdatesLower", -1, true, "blue.bmp", kBlack, kRed, kGreen, kBlue},
         // An animation that updates the lower layers starts at the bottom, but without the
         // clearing of a full rebuild.
-        RedrawCase{"AnimationUpdatesLower", -1, false, "blue.xml", kWhite, kRed, kGreen, kBlue}),
+        RedrawCase{"AnimationUpdatesLower", -1, false, "blue.xml", kWhite, kRed, kGreen, kBlue},
+        // A new frame redraws its own layer only: the update-from link is not consulted.
+        RedrawCase{"AnimationFrameIgnoresUpdateFrom", 0, false, "cycle.xml", kWhite, kWhite, kWhite,
+                   kBlue, true},
+        // Either flag makes a new frame redraw from the bottom, without clearing.
+        RedrawCase{"AnimationFrameUpdatesLower", -1, false, "cycle-lower.xml", kWhite, kRed, kGreen,
+                   kBlue, true},
+        RedrawCase{"LayerFlagOnAnimationFrame", -1, true, "cycle.xml", kWhite, kRed, kGreen, kBlue,
+                   true}),
     [](const ::testing::TestParamInfo<RedrawCase>& info) { return info.param.name; });
 
 TEST_F(LayerManagerTest, AnimationShowingANewFrameStopsTheWalk) {
@@ -260,10 +287,13 @@ TEST_F(LayerManagerTest, AnimationShowingANewFrameStopsTheWalk) {
   start();
   Layer* lower = createLayer(manager, false, false, 0, 0, 10, 10, 0);
   Layer* upper = createLayer(manager, false, false, 20, 0, 10, 10, 1);
+  composeFrame(manager);  // the full rebuild that new layers ask for
   ASSERT_EQ(setLayerImage(manager, lower, "blink.xml"), 1);
   ASSERT_EQ(setLayerImage(manager, upper, "blink.xml"), 1);
-  composeFrame(manager);
-  advanceFakeTicks(100);
+  advanceFakeTicks(100);  // both are due, but a changed layer is drawn without advancing
+  EXPECT_EQ(composeFrame(manager), 0);
+  EXPECT_EQ(screen(5, 5), kRed);
+  EXPECT_EQ(screen(25, 5), kRed);
   EXPECT_EQ(composeFrame(manager), 0);
   EXPECT_EQ(screen(5, 5), kBlue);
   EXPECT_EQ(screen(25, 5), kRed);  // not advanced in this frame

@@ -122,11 +122,20 @@ TEST_F(TextBoxTest, LongJapaneseTextBreaksBetweenCharacters) {
   EXPECT_EQ(lineWidths(box), (std::vector<int>{200, 200, 200, 200, 100}));
 }
 
-TEST_F(TextBoxTest, BoxNarrowerThanEveryCharacterShowsNothing) {
+TEST_F(TextBoxTest, BytesThatFitNowhereAreSkipped) {
   TextBox* box = createTextBox(manager, 0, 0, 2, 480);
   setText(manager, box, "Hello, 日本語 world.");
   EXPECT_EQ(box->lineCount, 0);
   EXPECT_EQ(composeFrame(manager), 0);
+  // Wide enough for "a" alone: the layout skips the wide character byte by byte (each stray
+  // byte of it counts as a character of its own) and goes on after it.
+  int narrow = textWidth("a");
+  ASSERT_LT(narrow, textWidth("日"));
+  ASSERT_LT(narrow, textWidth("\x97"));
+  ASSERT_LT(narrow, textWidth("\xA5"));
+  setTextBoxRect(manager, box, 0, 0, static_cast<uint16_t>(narrow), 480);
+  setText(manager, box, "日a");
+  EXPECT_EQ(lineWidths(box), std::vector<int>{narrow});
 }
 
 TEST_F(TextBoxTest, HighlightInvertsTheLinePixels) {
@@ -186,6 +195,30 @@ TEST_F(TextBoxTest, BoxOfHeightZeroStillShowsItsFirstLine) {
   EXPECT_EQ(whitePixels(0, h, 100, h), 0);
 }
 
+TEST_F(TextBoxTest, BoxesRestoreTheLayerPictureAndTheNewestLiesBelow) {
+  TextBox* older = createTextBox(manager, 0, 0, 300, 100);
+  addLine(manager, older, "Older box");
+  createTextBox(manager, 0, 0, 300, 100);  // newer and empty: drawn first, so it wipes nothing
+  EXPECT_EQ(composeFrame(manager), 0);
+  int h = older->lines[0]->h;
+  EXPECT_GT(whitePixels(0, 0, 300, h), 0);
+  // Clearing alone marks nothing: the old line stays on the screen.
+  clearTextBox(manager, older);
+  EXPECT_EQ(composeFrame(manager), 1);
+  EXPECT_GT(whitePixels(0, 0, 300, h), 0);
+  // The next drawing restores the layer picture under the box, which wipes it.
+  setHighlight(manager, older, -1);
+  EXPECT_EQ(composeFrame(manager), 0);
+  EXPECT_EQ(whitePixels(0, 0, 300, h), 0);
+  // Moving a box rebuilds the whole picture, so its old area is repainted.
+  addLine(manager, older, "Moved");
+  composeFrame(manager);
+  setTextBoxRect(manager, older, 320, 200, 300, 100);
+  EXPECT_EQ(manager->redrawAll, 1);
+  EXPECT_EQ(composeFrame(manager), 0);
+  EXPECT_GT(whitePixels(320, 200, 300, h), 0);
+}
+
 TEST_F(TextBoxTest, TranslucentBoxShadesTheLayerPictureUnderIt) {
   SDL_FillRect(manager->layerSurface, nullptr,
                SDL_MapRGB(manager->layerSurface->format, 255, 255, 255));
@@ -212,14 +245,23 @@ TEST_F(TextBoxTest, HiddenBoxIsNotDrawn) {
   EXPECT_EQ(screenAt(50, 50), kBlack);
 }
 
-TEST_F(TextBoxTest, LineBufferStartsAt1000BytesAndDoubles) {
+TEST_F(TextBoxTest, BuffersStartAtTheirFirstSizeAndDouble) {
   TextBox* box = createTextBox(manager, 0, 0, 65535, 480);
-  setText(manager, box, "Hi");
-  EXPECT_EQ(manager->lineBufferCapacity, 1000);
-  std::string longLine(1500, 'i');
-  setText(manager, box, longLine.c_str());
-  EXPECT_EQ(manager->lineBufferCapacity, 2000);
-  EXPECT_EQ(lineWidths(box), (std::vector<int>{textWidth(longLine)}));
+  // The line buffer also holds the terminating zero, so a line of 1000 bytes needs 2000.
+  const struct {
+    size_t bytes;
+    int capacity;
+  } lines[] = {{2, 1000}, {999, 1000}, {1000, 2000}, {1500, 2000}};
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.bytes);
+    std::string text(line.bytes, 'i');
+    setText(manager, box, text.c_str());
+    EXPECT_EQ(manager->lineBufferCapacity, line.capacity);
+    EXPECT_EQ(lineWidths(box), (std::vector<int>{textWidth(text)}));
+  }
+  EXPECT_EQ(box->lineCapacity, 8);
+  for (int i = 0; i < 8; ++i) addLine(manager, box, "line");
+  EXPECT_EQ(box->lineCapacity, 16);  // doubled for the ninth line
 }
 
 TEST_F(TextBoxTest, RunningOutOfMemoryDropsLinesButKeepsTheBox) {

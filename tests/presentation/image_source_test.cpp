@@ -217,6 +217,7 @@ TEST_F(ImageSourceTest, ReadsTheDocumentLeniently) {
   EXPECT_EQ(first.waitEntries[0].wait, 70u);
   ASSERT_EQ(first.nextCount, 1);
   EXPECT_STREQ(first.nextEntries[0].id, "second");
+  EXPECT_EQ(first.nextEntries[0].rate, 1);  // the weight without a "rate"
   EXPECT_EQ(source->dueTime, 70u);
   EXPECT_EQ(advanceWhenDue(source.get()), 0);
   EXPECT_EQ(imageSurface(source.get()), nullptr);  // its image failed to load

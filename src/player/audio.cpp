@@ -86,7 +86,10 @@ void playMusic(const char* name) {
 }
 
 void stopSound() {
-  if (Mix_Playing(kSoundChannel) == 1) Mix_HaltChannel(kSoundChannel);
+  // The mixer's channels exist only while the audio device is open; asking a closed mixer
+  // about a channel reads freed memory.
+  bool deviceOpen = Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
+  if (deviceOpen && Mix_Playing(kSoundChannel) == 1) Mix_HaltChannel(kSoundChannel);
   auto* chunk = static_cast<Mix_Chunk*>(engineGet(EngineSlotSoundChunk));
   if (chunk) {
     Mix_FreeChunk(chunk);

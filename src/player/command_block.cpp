@@ -28,8 +28,12 @@ void cutAtCharacterBoundary(char* text, int length) {
   int end = length;
   if (end >= kCaptionSize) end = kCaptionSize - 1;
   if (length > end) {
-    // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    // Step back over continuation bytes (10xxxxxx) to the start of the cut character; a
+    // character has at most three of them, so bytes that are not UTF-8 cost at most three.
+    for (int back = 0; back < 3 && end > 0; ++back) {
+      if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) break;
+      --end;
+    }
   }
   text[end] = '\0';
 }

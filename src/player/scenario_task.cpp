@@ -193,8 +193,8 @@ void stateChoice(Task* task) {
         data->choiceCursor = -1;
       } else {
         data->choiceCursor = line;
-        // Only a line that stands for a choice is taken; a box whose lines and choices
-        // disagree (a line that failed to render) must not select past the list.
+        // Only a line that stands for a choice is taken, so no stray line of the box can
+        // select past the end of the choice list.
         if (line < n) takeChoice(task, line);
       }
       break;

@@ -5,12 +5,10 @@
 // format is skipped silently and the value it would have set stays as it was.
 #include "player/settings.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/engine_alloc.h"
+#include "core/number_text.h"
 #include "resources/xml_query.h"
 #include "script/text_buffer.h"
 
@@ -46,18 +44,6 @@ const TextField kTextFields[] = {
 constexpr int kMenuTextCount = 5;
 const char* const kMenuTypes[kMenuTextCount] = {"yes", "no", "save", "load", "credit"};
 
-// A decimal integer with optional leading white space and sign, nothing after its digits, and
-// within int range. False when the text is anything else.
-bool readInteger(const char* text, int* number) {
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno == ERANGE) return false;
-  if (value < INT_MIN || value > INT_MAX) return false;
-  *number = static_cast<int>(value);
-  return true;
-}
-
 bool isElementNamed(xmlNodePtr node, const char* name) {
   return node && node->type == XML_ELEMENT_NODE &&
          std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
@@ -80,7 +66,7 @@ void applySaveInformation(Settings* settings, xmlNodePtr node) {
   if (!text) return;
   if (isElementNamed(node, "seveMax")) {
     int count = 0;
-    if (readInteger(text, &count)) settings->saveSlotCount = count;
+    if (readStrictInteger(text, &count)) settings->saveSlotCount = count;
   } else if (isElementNamed(node, "seveName")) {
     replaceText(settings->saveNameTemplate, text);
   } else if (isElementNamed(node, "saveNameAbsence")) {

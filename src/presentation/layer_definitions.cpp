@@ -7,12 +7,11 @@
 // at 4 and doubles.
 #include "presentation/layer_definitions.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/engine_alloc.h"
+#include "core/number_text.h"
 #include "resources/xml_query.h"
 #include "script/containers.h"
 #include "script/text_buffer.h"
@@ -73,19 +72,6 @@ bool readFlag(const char* text, bool* flag) {
   return false;
 }
 
-// A base-10 integer with optional leading white space and sign, ending right after its
-// digits and fitting an int. False when malformed.
-bool readInteger(const char* text, int* number) {
-  if (!text) return false;
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno == ERANGE) return false;
-  if (value < INT_MIN || value > INT_MAX) return false;
-  *number = static_cast<int>(value);
-  return true;
-}
-
 // Fills every value of the entry except its name and buffer; false when the layer is invalid.
 bool readValues(const LayerTexts& texts, LayerDefinition* entry) {
   if (!texts.text[FieldName]) return false;
@@ -96,15 +82,16 @@ bool readValues(const LayerTexts& texts, LayerDefinition* entry) {
   if (!readFlag(texts.text[FieldIsClearUpperLayer], &entry->isClearUpperLayer)) return false;
   entry->updateFromPriority = -1;
   if (texts.text[FieldUpdateFromPriority] &&
-      !readInteger(texts.text[FieldUpdateFromPriority], &entry->updateFromPriority)) {
+      !readStrictInteger(texts.text[FieldUpdateFromPriority], &entry->updateFromPriority)) {
     return false;
   }
-  if (!readInteger(texts.text[FieldPriority], &entry->priority) || entry->priority < 0) {
+  if (!readStrictInteger(texts.text[FieldPriority], &entry->priority) || entry->priority < 0) {
     return false;
   }
-  return readInteger(texts.text[FieldX], &entry->x) && readInteger(texts.text[FieldY], &entry->y) &&
-         readInteger(texts.text[FieldWidth], &entry->width) &&
-         readInteger(texts.text[FieldHeight], &entry->height);
+  return readStrictInteger(texts.text[FieldX], &entry->x) &&
+         readStrictInteger(texts.text[FieldY], &entry->y) &&
+         readStrictInteger(texts.text[FieldWidth], &entry->width) &&
+         readStrictInteger(texts.text[FieldHeight], &entry->height);
 }
 
 // Room for one more entry: 4 at first, then doubling. False when memory is short.

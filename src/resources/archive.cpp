@@ -132,3 +132,25 @@ Archive* openGameArchive(const char* name) {
   destroySourceRegistry(registry);
   return archive;
 }
+
+bool clampedSeekTarget(int offset, int origin, int position, int size, int* target) {
+  long long base;
+  switch (origin) {
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = position;
+      break;
+    case 2:
+      base = size;
+      break;
+    default:
+      return false;
+  }
+  long long wanted = base + offset;
+  if (wanted > size) wanted = size;
+  if (wanted < 0) wanted = 0;
+  *target = static_cast<int>(wanted);
+  return true;
+}

@@ -58,6 +58,10 @@ int archiveTell(Archive* archive);
 int archiveAtEnd(Archive* archive);
 int archiveCloseEntry(Archive* archive);
 
+// The target of a seek clamped to 0..size, from the start (origin 0), the position (1) or the
+// end (2), for the sources whose seeks stay inside the entry. False for any other origin.
+bool clampedSeekTarget(int offset, int origin, int position, int size, int* target);
+
 // A source: a probe (nonzero when it can serve an archive of that name) and a constructor.
 using ArchiveProbe = int (*)(const char* name);
 using ArchiveConstruct = Archive* (*)(const char* name);

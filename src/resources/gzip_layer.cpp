@@ -223,30 +223,18 @@ int layerOpenEntryAt(Archive* archive, int index);
 
 int decodingSeek(Archive* archive, int offset, int origin) {
   GzipLayer* layer = stateOf(archive);
-  long long target;
-  switch (origin) {
-    case 0:
-      target = offset;
-      break;
-    case 1:
-      target = static_cast<long long>(layer->decodedPosition) + offset;
-      break;
-    case 2:
-      target = static_cast<long long>(layer->decodedSize) + offset;
-      break;
-    default:
-      return ArchiveBadOrigin;
+  int target = 0;
+  if (!clampedSeekTarget(offset, origin, layer->decodedPosition, layer->decodedSize, &target)) {
+    return ArchiveBadOrigin;
   }
   if (layer->openIndex == -1) return ArchiveOk;
-  if (target > layer->decodedSize) target = layer->decodedSize;
-  if (target < 0) target = 0;
   if (target < layer->decodedPosition) {
     int index = layer->openIndex;
     decodingCloseEntry(archive);
     int result = layerOpenEntryAt(archive, index);
     if (result != ArchiveOk) return result;
     // The entry may have changed into a plain one since it was first opened.
-    if (archive->ops != &decodingOps) return archiveSeek(archive, static_cast<int>(target), 0);
+    if (archive->ops != &decodingOps) return archiveSeek(archive, target, 0);
   }
   advancePosition(layer, takeDecoded(layer, nullptr, target - layer->decodedPosition));
   return ArchiveOk;

@@ -103,25 +103,13 @@ int tarRead(Archive* archive, void* buffer, int itemSize, int itemCount) {
 
 int tarSeek(Archive* archive, int offset, int origin) {
   TarSource* source = stateOf(archive);
-  long long target;
-  switch (origin) {
-    case 0:
-      target = offset;
-      break;
-    case 1:
-      target = static_cast<long long>(source->entryPosition) + offset;
-      break;
-    case 2:
-      target = static_cast<long long>(source->entryLength) + offset;
-      break;
-    default:
-      return ArchiveBadOrigin;
+  int target = 0;
+  if (!clampedSeekTarget(offset, origin, source->entryPosition, source->entryLength, &target)) {
+    return ArchiveBadOrigin;
   }
-  if (target > source->entryLength) target = source->entryLength;
-  if (target < 0) target = 0;
   if (source->openIndex == -1) return ArchiveOk;
   std::fseek(source->file, source->entryStart + target, SEEK_SET);
-  source->entryPosition = static_cast<int>(target);
+  source->entryPosition = target;
   return ArchiveOk;
 }
 

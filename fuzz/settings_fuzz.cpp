@@ -1,50 +1,28 @@
 // Feeds arbitrary bytes to the settings reader as "Settings.xml" of a directory archive in a
 // temporary folder, reads every value back and frees the record.
-#include <libxml/xmlerror.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "one_entry_archive.h"
 #include "player/settings.h"
 #include "resources/archive.h"
 
 namespace {
 
-std::string archiveDirectory;
 volatile size_t sink;
-
-void ignoreXmlError(void*, const char*, ...) {}
-
-void removeArchive() {
-  std::remove((archiveDirectory + "/Settings.xml").c_str());
-  rmdir(archiveDirectory.c_str());
-}
-
-bool writeEntry(const uint8_t* data, size_t size) {
-  FILE* file = std::fopen((archiveDirectory + "/Settings.xml").c_str(), "wb");
-  if (!file) return false;
-  bool written = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/tirnel-settings-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  archiveDirectory = pattern;
-  std::atexit(removeArchive);
-  xmlSetGenericErrorFunc(nullptr, ignoreXmlError);  // parse errors are expected here
+  one_entry_archive::setUp("Settings.xml");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!writeEntry(data, size)) return 0;
-  Archive* archive = openGameArchive(archiveDirectory.c_str());
+  Archive* archive = one_entry_archive::open(data, size);
   if (!archive) return 0;
   Settings* settings = loadSettings(archive);
   if (settings) {

@@ -204,8 +204,11 @@ bool readCall(Evaluation* evaluation, const char* text, int length, ScriptValue*
   bool applies = false;
   if (argumentsMatch(arguments, 1, kinds)) {
     int limit = static_cast<const ScriptValue*>(ptrVectorGet(arguments, 0))->number;
-    if (limit > 0) {
-      setInteger(value, engineRandom() / (kEngineRandomMax / limit + 1));
+    if (limit >= 0) {
+      // "rand(0)" is a call like any other: it takes its draw and ends the reading, but its
+      // range is empty, so the value stays invalid instead of dividing by zero.
+      int drawn = engineRandom();
+      if (limit > 0) setInteger(value, drawn / (kEngineRandomMax / limit + 1));
       applies = true;
     }
   }

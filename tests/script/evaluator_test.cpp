@@ -169,6 +169,27 @@ TEST(Evaluator, RandScalesTheEngineGeneratorIntoRange) {
   }
 }
 
+// Every applied call takes exactly one number from the generator, "rand(0)" included; a call
+// that does not apply takes none, and neither do the arguments of a name that is not "rand".
+TEST(Evaluator, EachCallTakesOneDraw) {
+  Variables vars({});
+  const std::vector<std::pair<const char*, int>> cases = {
+      {"rand(6)", 1},         {"rand(0)", 1},        {"rand(0)+rand(6)", 1},
+      {"rand(-1)", 0},        {"rand(1,2)", 0},      {"1+rand(6)", 1},
+      {"rand(rand(6)+1)", 2}, {"10*(rand(6)+1)", 1}, {"f(rand(6))", 0},
+      {"rand(6)=rand(6)", 1}, {"(rand(6))", 0},      {"rand(2)-rand(2)+rand(2)", 1},
+  };
+  for (const auto& [expression, draws] : cases) {
+    seedEngineRandom(99);
+    std::vector<int> sequence;
+    for (int i = 0; i <= draws; ++i) sequence.push_back(engineRandom());
+    seedEngineRandom(99);
+    evaluated(vars.context(), expression);
+    EXPECT_EQ(engineRandom(), sequence[draws]) << expression;
+  }
+  EXPECT_EQ(evaluated(vars.context(), "rand(0)+1"), invalid);
+}
+
 TEST(Evaluator, DeepNestingIsBoundedAndStaysCorrectWhereReasonable) {
   Variables vars({});
   std::string wrapped = std::string(250, '(') + "1+1" + std::string(250, ')');

@@ -222,6 +222,9 @@ TEST(Evaluator, SplitsArgumentsAtTheirDepth) {
   EXPECT_EQ(split(vars.context(), "f(x,(1+1)*2,nope)", 1), (std::vector{integer(4), integer(4)}));
   EXPECT_EQ(split(vars.context(), "\"a\",(1,2),3", 0), (std::vector{string("a"), integer(3)}));
   EXPECT_EQ(split(vars.context(), "f(1", 1), (std::vector<Result>{}));  // never closed
+  // The parenthesis that closes the list ends a piece, not the splitting.
+  EXPECT_EQ(split(vars.context(), "f(1)+2,3)+4", 1),
+            (std::vector{integer(1), integer(2), integer(3)}));
   EXPECT_EQ(split(vars.context(), "noparen", 1), (std::vector<Result>{}));
   // A piece keeps 127 characters: here 125 zeros and the digits 1 and 2.
   std::string longPiece = std::string(125, '0') + "12345";

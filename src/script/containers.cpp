@@ -122,6 +122,12 @@ void stringListClear(StringList* list) {
   list->poolUsed = 0;
 }
 
+void stringListTruncate(StringList* list, int count) {
+  if (count < 0 || count >= list->count) return;
+  list->count = count;
+  list->poolUsed = list->offsets[count];
+}
+
 void destroyStringList(StringList* list) {
   if (!list) return;
   engineFree(list->pool);

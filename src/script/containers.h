@@ -5,10 +5,10 @@
 #pragma once
 
 struct StringList {
-  char* pool;          // every string, NUL-terminated, back to back
+  char* pool;  // every string, NUL-terminated, back to back
   int poolUsed;
-  int poolCapacity;    // 1024 at creation, tripling
-  int* offsets;        // start of string i in pool
+  int poolCapacity;  // 1024 at creation, tripling
+  int* offsets;      // start of string i in pool
   int count;
   int offsetCapacity;  // 32 at creation, tripling
 };
@@ -20,17 +20,20 @@ StringList* createStringList();
 const char* stringListGet(const StringList* list, int index);
 int stringListCount(const StringList* list);
 void stringListClear(StringList* list);
+// Keeps the first count strings and drops the rest; nothing happens when count is not below
+// the list's count. The memory stays allocated.
+void stringListTruncate(StringList* list, int count);
 void destroyStringList(StringList* list);  // null is ignored
 
 struct DictionaryEntry {
-  int keyIndex;   // index of the key in keys
+  int keyIndex;  // index of the key in keys
   int number;
   void* pointer;  // never owned by the dictionary
   int next;       // next entry of the same bucket chain, -1 at the end
 };
 
 struct Dictionary {
-  int* buckets;   // first entry of each chain, -1 for none
+  int* buckets;  // first entry of each chain, -1 for none
   int bucketCount;
   DictionaryEntry* entries;
   int entryCapacity;

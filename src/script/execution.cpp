@@ -33,8 +33,7 @@ int appendPair(StringList* first, StringList* second, const char* a, const char*
   int index = stringListAppend(first, a);
   if (index < 0) return 1;
   if (stringListAppend(second, b) < 0) {
-    first->count = index;
-    first->poolUsed = first->offsets[index];
+    stringListTruncate(first, index);
     return 1;
   }
   return 0;

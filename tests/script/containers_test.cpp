@@ -271,3 +271,21 @@ TEST(PtrVector, WithoutDestroyerClearOnlyResetsAndFailedPushAddsNothing) {
   EXPECT_EQ(ptrVectorCount(vector.get()), 0);
   EXPECT_EQ(a, 1);
 }
+
+TEST(StringList, TruncateKeepsTheFirstStringsAndReusesTheirPool) {
+  StringList* list = createStringList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(stringListAppend(list, "one"), 0);
+  ASSERT_EQ(stringListAppend(list, "two"), 1);
+  ASSERT_EQ(stringListAppend(list, "three"), 2);
+  stringListTruncate(list, 5);  // not below the count: nothing happens
+  EXPECT_EQ(stringListCount(list), 3);
+  stringListTruncate(list, 1);
+  EXPECT_EQ(stringListCount(list), 1);
+  EXPECT_EQ(list->poolUsed, 4);
+  EXPECT_EQ(stringListGet(list, 1), nullptr);
+  EXPECT_EQ(stringListAppend(list, "again"), 1);
+  EXPECT_STREQ(stringListGet(list, 0), "one");
+  EXPECT_STREQ(stringListGet(list, 1), "again");
+  destroyStringList(list);
+}

@@ -1,5 +1,7 @@
 #include "support/play_driver.h"
 
+#include <algorithm>
+
 #include <cstddef>
 
 #include "core/engine_clock.h"
@@ -70,11 +72,12 @@ void PlayDriver::frames(int count) {
 }
 
 void PlayDriver::wait(uint32_t milliseconds) {
-  while (milliseconds > 0 && running_) {
-    uint32_t step = milliseconds < kWaitStep ? milliseconds : kWaitStep;
-    advanceFakeTicks(step);
-    milliseconds -= step;
-    frames(1);
+  uint32_t waited = 0;
+  while (waited < milliseconds && running_) {
+    uint32_t step = std::min(kWaitStep, milliseconds - waited);
+    if (step > kPassMilliseconds) advanceFakeTicks(step - kPassMilliseconds);
+    frames(1);  // the pass itself moves the clock on by its 5 ms
+    waited += std::max(step, kPassMilliseconds);
   }
 }
 

@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test sanitize bench fuzz demo demo-pack clean
+.PHONY: deps build test sanitize bench fuzz demo demo-pack tidy clean
 
 deps:
 	@scripts/install-deps
@@ -41,6 +41,10 @@ demo: build
 demo-pack: build
 	scripts/pack-demo demo/game build/demo-pack
 	cd build/demo-pack && ../tirnel
+
+# clang-tidy over the engine's sources with the checks of .clang-tidy.
+tidy: build
+	run-clang-tidy -quiet -p build -j $(JOBS) -extra-arg=-Wno-unknown-warning-option 'src/'
 
 clean:
 	rm -rf build build-sanitize build-bench build-fuzz

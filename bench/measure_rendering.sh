@@ -13,21 +13,11 @@ tirnel=$(realpath "$1")
 tool=${2:+$(realpath "$2")}
 idle=${IDLE_SECONDS:-5}
 shots=${SHOTS_DIR:-}
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
-  echo "measure_rendering: needs Xvfb and xdotool" >&2
-  exit 1
-}
-
-display=""
-for n in $(seq 90 140); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# A private X server and scratch folder, shared with the end-to-end tests.
+. "$(dirname "$0")/../tests/e2e/lib.sh"
+e2e_start_x
+work=$E2E_WORK/run
+mkdir "$work"
 
 ticks=$(getconf CLK_TCK)
 wait_window() {

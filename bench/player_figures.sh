@@ -12,21 +12,11 @@ build=$(realpath "$1")
 tirnel=$(realpath "$2")
 game=$(realpath "$3")
 runs=${4:-11}
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
-  echo "player_figures: needs Xvfb and xdotool" >&2
-  exit 1
-}
-
-display=""
-for n in $(seq 150 199); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# A private X server and scratch folder, shared with the end-to-end tests.
+. "$(dirname "$0")/../tests/e2e/lib.sh"
+e2e_start_x
+work=$E2E_WORK
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 now_ms() { date +%s%3N; }

@@ -64,19 +64,16 @@ bool reserveLineBuffer(LayerManager* manager, int bytes) {
   return true;
 }
 
-// Lays out one line from p, which does not point at the end of the text. The number of bytes
-// the layout moves on, or -1 when it has to stop.
+// Renders one line of the layout from p, which does not point at the end of the text. The
+// number of bytes the layout moves on, or -1 when it has to stop.
 int layOutLine(LayerManager* manager, TextBox* box, const char* p) {
-  int count = measureText(manager->font, p, box->width);
-  if (count < 0) return -1;
-  if (count == 0) return 1;  // not even one character fits: skip a byte
-  if (!reserveLineBuffer(manager, count)) return -1;
-  const char* newline = static_cast<const char*>(std::memchr(p, '\n', count));
-  int lineBytes = newline ? static_cast<int>(newline - p) : count;
-  std::memcpy(manager->lineBuffer, p, static_cast<size_t>(lineBytes));
-  manager->lineBuffer[lineBytes] = '\0';
+  TextLine line = nextTextLine(manager->font, p, box->width);
+  if (line.advance < 0 || line.bytes == 0) return line.advance;
+  if (!reserveLineBuffer(manager, line.bytes)) return -1;
+  std::memcpy(manager->lineBuffer, p, static_cast<size_t>(line.bytes));
+  manager->lineBuffer[line.bytes] = '\0';
   appendLine(box, renderLine(manager, manager->lineBuffer));
-  return newline ? lineBytes + 1 : count;
+  return line.advance;
 }
 
 // Reads the pixel at (x, y) as stored; 0 outside the surface.
@@ -194,6 +191,19 @@ int setTranslucent(LayerManager* manager, TextBox* box, int on) {
   box->translucent = on;
   manager->textChanged = 1;
   return 1;
+}
+
+TextLine nextTextLine(TTF_Font* font, const char* p, int width) {
+  int count = measureText(font, p, width);
+  if (count < 0) return {0, -1};
+  if (count == 0) return {0, 1};  // not even one character fits: skip a byte
+  const char* newline = static_cast<const char*>(std::memchr(p, '\n', count));
+  int bytes = newline ? static_cast<int>(newline - p) : count;
+  // Blanks that end a line hang: they are not drawn. A line of blanks alone stays, as the
+  // way to leave a line empty.
+  int drawn = bytes;
+  while (drawn > 0 && (p[drawn - 1] == ' ' || p[drawn - 1] == '\t')) --drawn;
+  return {drawn > 0 ? drawn : bytes, count};
 }
 
 void setText(LayerManager* manager, TextBox* box, const char* text) {

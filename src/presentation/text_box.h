@@ -5,6 +5,7 @@
 #pragma once
 
 #include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
 
 #include <cstdint>
 
@@ -39,3 +40,13 @@ void drawTextBoxes(LayerManager* manager, SDL_Surface* target);
 void destroyTextBox(TextBox* box);
 void invertRect(SDL_Surface* source, SDL_Rect* sourceRect, SDL_Surface* target,
                 SDL_Rect* targetRect);
+
+// One step of the layout of setText at p (not at the text's end): the line's bytes, without
+// the newline that ends it and without the blanks that hang at its end, and how many bytes
+// the layout moves on. A step that fits nothing shows no line (bytes 0) and moves on one
+// byte; advance is -1 when the layout has to stop.
+struct TextLine {
+  int bytes;
+  int advance;
+};
+TextLine nextTextLine(TTF_Font* font, const char* p, int width);

@@ -4,7 +4,17 @@
 // characters fit, a gallop from the estimate brackets the answer between a prefix that fits
 // and one that does not, and bisection over character counts closes the bracket. For text of
 // even width (Japanese) this takes three or four size queries per line.
+//
+// Where the line then breaks is the Unicode line-breaking algorithm's choice (libunibreak): the
+// last break opportunity that the fitting prefix reaches, counting the blanks that follow it as
+// hanging. A blank at the end of a line takes no room, so a word that fits is never carried
+// down and no continuation line starts with a blank. The algorithm's classes keep closing
+// brackets and the Japanese full stop and comma off the start of a line and opening brackets
+// off its end, and allow a break between most other Japanese characters. A run without any
+// opportunity (a word longer than the line) breaks between characters.
 #include "presentation/text_measure.h"
+
+#include <linebreak.h>
 
 #include <climits>
 #include <cstring>
@@ -17,6 +27,7 @@ long sizeQueries = 0;
 
 constexpr int kSampleCharacters = 16;
 constexpr int kStackPrefix = 1024;
+constexpr int kStackBreaks = 1024;
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -59,6 +70,7 @@ struct Line {
   const unsigned char* text;
   int bytes;
   int width;
+  bool newline;  // a newline ends the line (it is not among its bytes)
 };
 
 // The prefix count characters long, walking on from a shorter one; stops at the line's end.
@@ -172,14 +184,61 @@ Prefix longestFit(const Line& line) {
   return bracket.fits;
 }
 
-// The prefix cut back to just after its last blank, when one follows its first character.
-int cutAtBlank(const Line& line, Prefix prefix) {
-  if (prefix.characters == 0) return 0;
-  int first = characterLength(line.text);
-  for (int i = prefix.bytes - 1; i >= first; --i) {
-    if (line.text[i] == ' ' || line.text[i] == '\t') return i + 1;
+bool isBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
+
+// The byte count of the whole line, with its newline when one ends it.
+int wholeLine(const Line& line) { return line.bytes + (line.newline ? 1 : 0); }
+
+// Whether the bytes before end hold anything but blanks.
+bool holdsNonBlank(const Line& line, int end) {
+  for (int i = 0; i < end; ++i) {
+    if (!isBlank(line.text[i])) return true;
   }
-  return prefix.bytes;
+  return false;
+}
+
+// The last break opportunity at or before limit that ends a line with something on it, or 0
+// when there is none. The opportunities are computed over the text up to end only; the
+// status of the last character there depends on what follows it, so limit stays below end.
+int lastOpportunity(const Line& line, int limit, int end) {
+  static bool tablesReady = false;
+  if (!tablesReady) {
+    init_linebreak();
+    tablesReady = true;
+  }
+  char local[kStackBreaks];
+  char* breaks = local;
+  if (end > kStackBreaks) {
+    breaks = static_cast<char*>(engineMalloc(static_cast<size_t>(end)));
+    if (!breaks) return -1;
+  }
+  set_linebreaks_utf8(line.text, static_cast<size_t>(end), nullptr, breaks);
+  int found = 0;
+  for (int at = limit; at > 0; --at) {
+    char status = breaks[at - 1];
+    if ((status == LINEBREAK_ALLOWBREAK || status == LINEBREAK_MUSTBREAK) &&
+        holdsNonBlank(line, at)) {
+      found = at;
+      break;
+    }
+  }
+  if (breaks != local) engineFree(breaks);
+  return found;
+}
+
+// Where the line that starts with the fitting prefix ends: after the blanks that follow the
+// prefix when the line ends there, else at the last break opportunity the prefix and those
+// blanks reach, else (no opportunity) right after the prefix. -1 when memory is short.
+int breakLine(const Line& line, Prefix fit) {
+  if (fit.characters == 0) return 0;
+  int hang = fit.bytes;
+  while (hang < line.bytes && isBlank(line.text[hang])) ++hang;
+  if (hang == line.bytes) return wholeLine(line);
+  int end = hang + characterLength(line.text + hang);
+  if (end > line.bytes) end = line.bytes;
+  int at = lastOpportunity(line, hang, end);
+  if (at < 0) return -1;
+  return at > 0 ? at : fit.bytes;
 }
 
 }  // namespace
@@ -189,12 +248,13 @@ int measureText(TTF_Font* font, const char* text, int width) {
   const char* newline = std::strchr(text, '\n');
   size_t bytes = newline ? static_cast<size_t>(newline - text) : std::strlen(text);
   if (bytes >= static_cast<size_t>(INT_MAX)) return -1;
-  Line line{font, reinterpret_cast<const unsigned char*>(text), static_cast<int>(bytes), width};
-  if (line.bytes == 0) return newline ? 1 : 0;
+  Line line{font, reinterpret_cast<const unsigned char*>(text), static_cast<int>(bytes), width,
+            newline != nullptr};
+  if (line.bytes == 0) return wholeLine(line);
   Prefix fit = longestFit(line);
   if (fit.characters < 0) return -1;
-  if (fit.bytes == line.bytes) return line.bytes + (newline ? 1 : 0);
-  return cutAtBlank(line, fit);
+  if (fit.bytes == line.bytes) return wholeLine(line);
+  return breakLine(line, fit);
 }
 
 long measureCallCount() { return sizeQueries; }

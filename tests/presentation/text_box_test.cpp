@@ -76,41 +76,70 @@ TEST_F(TextBoxTest, NewlinesSplitLinesAndAddNoEmptyOnes) {
   }
 }
 
-// The lines a text takes in a box of that width, found the slow way: for each line the
-// longest prefix that fits, measured byte by byte, cut back after its last inner blank when
-// the text goes on.
-std::vector<std::string> slowWrap(TTF_Font* font, const std::string& text, int width) {
+// The lines of the layout of a text in a box of that width, as text.
+std::vector<std::string> layoutLines(TTF_Font* font, const std::string& text, int width) {
   std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t fits = 0;
-    for (size_t n = 1; at + n <= text.size(); ++n) {
-      int w = 0, h = 0;
-      TTF_SizeUTF8(font, text.substr(at, n).c_str(), &w, &h);
-      if (w > width) break;
-      fits = n;
-    }
-    if (at + fits < text.size()) {
-      size_t blank = text.rfind(' ', at + fits - 1);
-      if (blank != std::string::npos && blank > at) fits = blank + 1 - at;
-    }
-    lines.push_back(text.substr(at, fits));
-    at += fits;
+  const char* p = text.c_str();
+  while (*p) {
+    TextLine line = nextTextLine(font, p, width);
+    if (line.advance < 0) break;
+    if (line.bytes > 0) lines.emplace_back(p, static_cast<size_t>(line.bytes));
+    p += line.advance;
   }
   return lines;
 }
 
-TEST_F(TextBoxTest, LongLatinTextWrapsAtBlanks) {
-  const std::string text =
-      "The quick brown fox jumps over the lazy dog, and then it keeps on running far away "
-      "into the hills where nobody can follow it any more.";
-  TextBox* box = createTextBox(manager, 0, 0, 250, 480);
-  setText(manager, box, text.c_str());
-  std::vector<std::string> expected = slowWrap(manager->font, text, 250);
-  ASSERT_GT(expected.size(), 3u);
-  for (size_t i = 0; i + 1 < expected.size(); ++i) EXPECT_EQ(expected[i].back(), ' ');
-  EXPECT_EQ(lineWidths(box), widthsOf(expected));
-  for (int width : lineWidths(box)) EXPECT_LE(width, 250);
+TEST_F(TextBoxTest, LinesBreakWhereAReaderExpects) {
+  struct Case {
+    const char* text;
+    const char* widthOf;  // the box is as wide as this text
+    int extra;            // plus this many pixels
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // A word that fits stays on the line; the blank after it hangs.
+      {"at the edge of the cliff, as it has stood", "at the edge of the cliff, as", 0,
+       {"at the edge of the cliff, as", "it has stood"}},
+      {"Hello world again and again", "Hello world", 0, {"Hello world", "again and", "again"}},
+      {"Hello world", "Hello world", 0, {"Hello world"}},
+      {"Hello world", "Hello world", -1, {"Hello", "world"}},
+      {"Hello world   ", "Hello world", 0, {"Hello world"}},
+      // No continuation line starts with a blank, however many there are.
+      {"aaaa    bbbb", "aaaa", 0, {"aaaa", "bbbb"}},
+      // A word longer than the line breaks inside it.
+      {"aaaaaaaaaa", "aaaa", 0, {"aaaa", "aaaa", "aa"}},
+      {"ab aaaaaaaaaa", "aaaa", 0, {"ab", "aaaa", "aaaa", "aa"}},
+      // An opening bracket does not end a line.
+      {"say (yes)", "say (", 0, {"say", "(yes)"}},
+      // Explicit newlines keep their meaning.
+      {"Hello\nworld again", "world", 0, {"Hello", "world", "again"}},
+      {"Hello world\nagain", "Hello world", 0, {"Hello world", "again"}},
+      // Japanese breaks between characters, but "。", "、" and closing brackets never start
+      // a line and opening brackets never end one.
+      {"吾輩は猫である。名前はまだ無い。", "吾輩は猫である", 0,
+       {"吾輩は猫であ", "る。名前はまだ", "無い。"}},
+      {"「はい」と言った、", "「はい", 0, {"「は", "い」と", "言っ", "た、"}},
+      {"空は青い「海」", "空は青い「", 0, {"空は青い", "「海」"}},
+      // A blank inside Japanese text is one more place to break, not the only one.
+      {"東京は晴れ 大阪は雨です。", "東京は晴れ 大阪は", 0, {"東京は晴れ 大阪は", "雨です。"}},
+      // Mixed text: the Latin word stays whole.
+      {"これは Tirnel です。", "これは Tir", 0, {"これは", "Tirnel で", "す。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(layoutLines(manager->font, c.text, textWidth(c.widthOf) + c.extra), c.lines);
+  }
+}
+
+TEST_F(TextBoxTest, SetTextRendersTheLinesOfTheLayout) {
+  TextBox* box = createTextBox(manager, 0, 0, static_cast<uint16_t>(textWidth("Hello world")),
+                               480);
+  setText(manager, box, "Hello world again and again");
+  EXPECT_EQ(lineWidths(box), widthsOf({"Hello world", "again and", "again"}));
+  for (int width : lineWidths(box)) EXPECT_LE(width, box->width);
+  // A line of blanks alone is kept: it is how a text leaves a line empty.
+  setText(manager, box, "one\n \ntwo");
+  EXPECT_EQ(lineWidths(box), widthsOf({"one", " ", "two"}));
 }
 
 TEST_F(TextBoxTest, LongJapaneseTextBreaksBetweenCharacters) {

@@ -11,8 +11,8 @@ game=$(realpath "$2")
 e2e_require import convert
 e2e_start_x
 mkdir "$E2E_WORK/game"
-cp -r "$game/." "$E2E_WORK/game/"
-rm -f "$E2E_WORK/game/GlobalSave.xml" "$E2E_WORK/game"/LocalSave*.xml
+# Only the four archives: saves left beside them by a play by hand are not the test's.
+for archive in ga ma sa ta; do cp -r "$game/$archive" "$E2E_WORK/game/"; done
 e2e_start "$E2E_WORK/game" "$tirnel"
 e2e_wait_window
 

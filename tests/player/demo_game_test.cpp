@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/engine_context.h"
 #include "player/scenario_task.h"
@@ -26,9 +27,13 @@ constexpr Rgb kKeyColour{255, 0, 255};
 
 class DemoGame : public ::testing::Test {
  protected:
+  // Only the four archives: saves that playing the demo by hand may have left beside them
+  // belong to that play, not to the test.
   void SetUp() override {
-    std::filesystem::copy(kSourceDir / "demo" / "game", std::filesystem::current_path(),
-                          std::filesystem::copy_options::recursive);
+    for (const char* archive : {"ga", "ma", "sa", "ta"}) {
+      std::filesystem::copy(kSourceDir / "demo" / "game" / archive, archive,
+                            std::filesystem::copy_options::recursive);
+    }
   }
 
   // Starts the game and lets the opening fade end.
@@ -46,11 +51,26 @@ class DemoGame : public ::testing::Test {
   ScriptContext* script() const { return play_.scenario()->script; }
   std::string message() const { return messageText(script()); }
 
+  // Every line of the message box as a reader of English and Japanese expects it: no closing
+  // bracket or Japanese stop at its start, no opening bracket at its end.
+  void expectWellBrokenLines() {
+    static const char* const notFirst[] = {"。", "、", "」", "』", "）", "！", "？", ")", " "};
+    static const char* const notLast[] = {"「", "『", "（", "("};
+    for (const std::string& line : play_.messageLines()) {
+      for (const char* mark : notFirst) EXPECT_NE(line.rfind(mark, 0), 0u) << line;
+      for (const char* mark : notLast) {
+        std::string end(mark);
+        EXPECT_FALSE(line.size() >= end.size() && line.ends_with(end)) << line;
+      }
+    }
+  }
+
   // Reads on with Space, letting each crossfade end, until the message holds the text.
   void readUntil(const std::string& text) {
     for (int stop = 0; stop < 40; ++stop) {
       ASSERT_NE(script()->messageKind, MessageSelect)
           << "a choice came before \"" << text << "\"; the message was: " << message();
+      expectWellBrokenLines();
       if (message().find(text) != std::string::npos) return;
       play_.press(SDLK_SPACE);
       play_.wait(1000);
@@ -98,6 +118,12 @@ TEST_F(DemoGame, TheEnglishRouteReachesTheEndAndAPlayAgainCountsAndOpensTheEpilo
   EXPECT_FALSE(offers("Epilogue"));  // not before the end has been reached once
   choose("English");
   EXPECT_EQ(play_.caption(), "Chapter 1: Dawn - Tirnel");
+  // The first line of the paragraph takes every word that fits.
+  readUntil("The old lighthouse");
+  EXPECT_EQ(play_.messageLines(),
+            (std::vector<std::string>{"Cape Tirnel, just before sunrise",
+                                      "The old lighthouse still stands at the edge of the cliff, as",
+                                      "it has for a hundred years"}));
   readUntil("Good morning");
   // Mio's sprite is colour-keyed: its key-coloured corner shows the sky behind it.
   EXPECT_NE(play_.screenPixel(41, 121), kKeyColour);
@@ -112,7 +138,7 @@ TEST_F(DemoGame, TheEnglishRouteReachesTheEndAndAPlayAgainCountsAndOpensTheEpilo
   EXPECT_EQ(play_.caption(), "Chapter 2: Night - Tirnel");
   EXPECT_EQ(music(), "night.ogg");
   readUntil("Well, I suppose the lamp needs me again");
-  readUntil("You have started it 1 times");
+  readUntil("This was your first time");
 
   choose("Play again from the title");
   EXPECT_STREQ(script()->fileName, "start");

@@ -9,6 +9,7 @@
 #include "core/engine_alloc.h"
 #include "presentation/layer_manager.h"
 #include "presentation_fixture.h"
+#include "support/text_lines.h"
 
 namespace {
 
@@ -74,19 +75,6 @@ TEST_F(TextBoxTest, NewlinesSplitLinesAndAddNoEmptyOnes) {
     setText(manager, box, c.text);
     EXPECT_EQ(lineWidths(box), widthsOf(c.lines));
   }
-}
-
-// The lines of the layout of a text in a box of that width, as text.
-std::vector<std::string> layoutLines(TTF_Font* font, const std::string& text, int width) {
-  std::vector<std::string> lines;
-  const char* p = text.c_str();
-  while (*p) {
-    TextLine line = nextTextLine(font, p, width);
-    if (line.advance < 0) break;
-    if (line.bytes > 0) lines.emplace_back(p, static_cast<size_t>(line.bytes));
-    p += line.advance;
-  }
-  return lines;
 }
 
 TEST_F(TextBoxTest, LinesBreakWhereAReaderExpects) {

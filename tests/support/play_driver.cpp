@@ -9,6 +9,12 @@
 #include "core/input.h"
 #include "core/program.h"
 #include "core/scheduler.h"
+#include "player/scenario_task.h"
+#include "presentation/layer_manager.h"
+#include "presentation/text_box.h"
+#include "support/text_lines.h"
+#include "script/execution.h"
+#include "script/script_context.h"
 
 namespace {
 
@@ -150,6 +156,13 @@ std::string PlayDriver::caption() const {
   char* icon = nullptr;
   SDL_WM_GetCaption(&title, &icon);
   return title ? title : "";
+}
+
+std::vector<std::string> PlayDriver::messageLines() const {
+  ScenarioTask* task = scenario();
+  auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+  if (!task || !manager || task->script->messageKind != MessageSentence) return {};
+  return layoutLines(manager->font, messageText(task->script), task->messageBox->width);
 }
 
 ScenarioTask* PlayDriver::scenario() const {

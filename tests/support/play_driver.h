@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/images.h"
 
@@ -41,6 +42,9 @@ class PlayDriver {
   // What the window shows at (x, y): the picture as last presented.
   Rgb windowPixel(int x, int y) const;
   std::string caption() const;
+  // The lines the message box shows for the current message, as text, laid out by the
+  // engine's own layout; empty while a choice list is shown or no scenario runs.
+  std::vector<std::string> messageLines() const;
   // The scenario task's data, or null when no scenario runs.
   ScenarioTask* scenario() const;
   bool running() const { return running_; }

@@ -181,7 +181,16 @@ void blankLayerPicture(LayerManager* manager, SDL_Surface* target) {
 // Brings the layer picture up to date. True when the target received it.
 bool composeLayers(LayerManager* manager, SDL_Surface* target) {
   if (manager->masked) {
+    // The screen picture keeps the black with the text drawn over it, so that a window
+    // expose shows what the reader saw. It is blanked again only when something asks for a
+    // whole new picture; the request is consumed, since switching the mask off asks anew.
+    bool toScreen = target == manager->screenSurface;
+    if (toScreen && !manager->redrawAll) return false;
     blankLayerPicture(manager, target);
+    if (toScreen) {
+      manager->redrawAll = 0;
+      manager->textChanged = 1;
+    }
     return true;
   }
   if (manager->redrawAll) blankLayerPicture(manager, target);

@@ -26,6 +26,14 @@ class LayerManagerTest : public EngineTest {
     EXPECT_EQ(setLayerImage(manager, layer, image), 1);
     return layer;
   }
+  // Pixels of the screen picture inside the rectangle that are white (a glyph's pixels).
+  int whitePixels(int x = 0, int y = 0, int width = kScreenWidth, int height = kScreenHeight) {
+    int count = 0;
+    for (int j = y; j < y + height; ++j) {
+      for (int i = x; i < x + width; ++i) count += screen(i, j) == kWhite;
+    }
+    return count;
+  }
   // Runs compositions until the fade ends.
   void finishFade() {
     for (int i = 0; i < 10; ++i) {
@@ -311,13 +319,36 @@ TEST_F(LayerManagerTest, MaskFadesToBlackAndBack) {
   ASSERT_EQ(startTransition(manager, 0), 1);
   finishFade();
   EXPECT_EQ(screen(100, 100), kBlack);
-  // The mask blanks the picture every frame but reports nothing new without text.
+  // The masked picture is made once after the fade, then kept.
   EXPECT_EQ(composeFrame(manager), 1);
   EXPECT_EQ(screen(100, 100), kBlack);
   setMask(manager, 0);
   ASSERT_EQ(startTransition(manager, 0), 1);
   finishFade();
   EXPECT_EQ(screen(100, 100), kRed);
+}
+
+// A window expose shows the screen picture as it is: under the mask it must still hold the
+// text, however many frames have passed since the text was drawn.
+TEST_F(LayerManagerTest, MaskedPictureKeepsItsText) {
+  writeFile("ga/red.bmp", solidBmp(640, 480, kRed));
+  start();
+  imageLayer("red.bmp", 0);
+  TextBox* box = createTextBox(manager, 0, 0, 640, 480);
+  ASSERT_NE(box, nullptr);
+  setText(manager, box, "MMMM");
+  setMask(manager, 1);
+  EXPECT_EQ(composeFrame(manager), 0);
+  const int glyphs = whitePixels();
+  ASSERT_GT(glyphs, 0);
+  EXPECT_EQ(screen(600, 400), kBlack);
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(composeFrame(manager), 1);
+  EXPECT_EQ(whitePixels(), glyphs);
+  // Moving the box repaints its old place black and draws the text at the new one.
+  setTextBoxRect(manager, box, 0, 200, 640, 280);
+  EXPECT_EQ(composeFrame(manager), 0);
+  EXPECT_EQ(whitePixels(), glyphs);
+  EXPECT_EQ(whitePixels(0, 0, 640, 200), 0);
 }
 
 TEST_F(LayerManagerTest, DimmingShadesEveryFrameAndHoldsAnimations) {

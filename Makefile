@@ -2,18 +2,25 @@
 # nothing else.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# No "Entering directory" chatter from the build's own makes, and no configure chatter.
+MAKEFLAGS += --no-print-directory
+CONFIGURE = cmake --log-level=WARNING
+DEMO_PLAY = build/demo-play
 
-.PHONY: deps build test sanitize bench fuzz demo demo-pack tidy clean
+.PHONY: deps configure build test sanitize bench fuzz demo demo-pack tidy clean
 
 deps:
 	@scripts/install-deps
 
-build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build build -j $(JOBS)
+configure: deps
+	@$(CONFIGURE) -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 
+build: configure
+	@cmake --build build -j $(JOBS)
+
+# The whole suite, showing only what failed (with its output) and a one-line summary.
 test: build
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	@scripts/run-tests build $(JOBS)
 
 sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTIRNEL_SANITIZE=ON $(CMAKE_FLAGS)
@@ -21,7 +28,7 @@ sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	  scripts/run-tests build-sanitize $(JOBS)
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTIRNEL_BENCH=ON -DTIRNEL_TESTS=OFF $(CMAKE_FLAGS)
@@ -35,12 +42,18 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
-demo: build
-	cd demo/game && ../../build/tirnel
+# The demo plays in a folder of its own that links the four archives of demo/game, so its
+# saves never land in the source tree.
+demo: configure
+	@cmake --build build -j $(JOBS) --target tirnel
+	@mkdir -p $(DEMO_PLAY)
+	@for archive in ga ma sa ta; do ln -sfn "$(CURDIR)/demo/game/$$archive" $(DEMO_PLAY)/$$archive; done
+	@scripts/play $(DEMO_PLAY) build/tirnel
 
-demo-pack: build
-	scripts/pack-demo demo/game build/demo-pack
-	cd build/demo-pack && ../tirnel
+demo-pack: configure
+	@cmake --build build -j $(JOBS) --target tirnel
+	@scripts/pack-demo demo/game build/demo-pack
+	@scripts/play build/demo-pack build/tirnel
 
 # clang-tidy over the engine's sources with the checks of .clang-tidy.
 tidy: build

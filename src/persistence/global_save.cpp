@@ -5,13 +5,7 @@
 // longer declared are ignored and disappear with the next write.
 #include "persistence/global_save.h"
 
-#include <libxml/tree.h>
-
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-
+#include "persistence/save_document.h"
 #include "persistence/save_file.h"
 #include "resources/xml_query.h"
 #include "script/containers.h"
@@ -21,28 +15,11 @@ namespace {
 
 const char* const kGlobalSavePath = "GlobalSave.xml";
 
-struct DocumentDeleter {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-using DocumentPtr = std::unique_ptr<xmlDoc, DocumentDeleter>;
-
-const xmlChar* xmlText(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-
-// Adds one variable element; false when libxml2 is out of memory.
-bool addVariable(xmlNodePtr list, const char* name, int number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%d", number);
-  xmlNodePtr variable = xmlNewTextChild(list, nullptr, xmlText("variable"), xmlText(digits));
-  return variable && xmlNewProp(variable, xmlText("name"), xmlText(name));
-}
-
 // The whole document, or null when any part of it could not be made.
 DocumentPtr buildDocument(ScriptContext* context) {
-  DocumentPtr document(xmlNewDoc(xmlText("1.0")));
+  DocumentPtr document = newSaveDocument("GlobalSave");
   if (!document) return nullptr;
-  xmlNodePtr root = xmlNewDocNode(document.get(), nullptr, xmlText("GlobalSave"), nullptr);
-  if (!root) return nullptr;
-  xmlDocSetRootElement(document.get(), root);
+  xmlNodePtr root = xmlDocGetRootElement(document.get());
   xmlNodePtr list = xmlNewChild(root, nullptr, xmlText("VariableList"), nullptr);
   if (!list) return nullptr;
   int count = context->globalVariableNames ? stringListCount(context->globalVariableNames) : 0;
@@ -50,18 +27,9 @@ DocumentPtr buildDocument(ScriptContext* context) {
     const char* name = stringListGet(context->globalVariableNames, i);
     DictionaryEntry* entry =
         context->variables ? dictionaryFind(context->variables, name, true) : nullptr;
-    if (entry && !addVariable(list, name, entryNumber(entry))) return nullptr;
+    if (entry && !addVariableElement(list, name, entryNumber(entry))) return nullptr;
   }
   return document;
-}
-
-// The value of a saved text as atol reads it (leading blanks, a sign, the digits up to the
-// first other character, 0 without digits), held to the range of a variable.
-int savedNumber(const char* text) {
-  long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -77,17 +45,7 @@ int loadGlobalSave(ScriptContext* context) {
   if (!context) return 1;
   XmlQuery* query = xmlQueryOpenFile(kGlobalSavePath);
   if (!query) return 1;
-  if (xmlQuerySelect(query, "/GlobalSave/VariableList/variable") == 0 && context->variables) {
-    int count = xmlQueryCount(query);
-    for (int i = 0; i < count; ++i) {
-      xmlNodePtr node = xmlQueryItem(query, i);
-      const char* name = nodeAttribute(node, "name");
-      const char* text = nodeText(node);
-      if (!name || !text) continue;
-      DictionaryEntry* entry = dictionaryFind(context->variables, name, true);
-      if (entry) setEntryNumber(entry, savedNumber(text));
-    }
-  }
+  restoreVariables(query, "/GlobalSave/VariableList/variable", context);
   xmlQueryClose(query);
   return 0;
 }

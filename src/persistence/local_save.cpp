@@ -1,0 +1,355 @@
+// A local save is a document of six sections under "LocalSave": the local variables, the
+// image of every layer, the scenario file, position and status texts, the message window's
+// rectangle, what the message window shows, and the save name. The writer lays it out one
+// element per line with tabs, through text nodes of its own, so that the bytes of a save are
+// always the same for the same state.
+//
+// Loading writes the script state directly and rebuilds the screen indirectly: it empties the
+// command block and refills it with the commands that redraw the saved screen (status texts
+// as the file lists them, the layers, the text box, then the message or the choice list),
+// which the caller runs like the block of any other stop.
+#include "persistence/local_save.h"
+
+#include <libxml/tree.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "persistence/save_document.h"
+#include "persistence/save_file.h"
+#include "player/settings.h"
+#include "presentation/layer_definitions.h"
+#include "resources/xml_query.h"
+#include "script/containers.h"
+#include "script/execution.h"
+#include "script/lexer.h"
+#include "script/script_context.h"
+#include "script/text_buffer.h"
+#include "script/text_expansion.h"
+
+namespace {
+
+// Room for "LocalSave", any int and ".xml".
+constexpr int kPathSize = 32;
+
+void slotPath(char (&path)[kPathSize], int slot) {
+  std::snprintf(path, sizeof path, "LocalSave%02d.xml", slot);
+}
+
+bool addText(xmlNodePtr parent, const char* text) {
+  xmlNodePtr node = xmlNewText(xmlText(text));
+  if (!node) return false;
+  if (!xmlAddChild(parent, node)) {
+    xmlFreeNode(node);
+    return false;
+  }
+  return true;
+}
+
+// A child element with its text (an empty text still makes a text child, so the element is
+// written as a start and an end tag); null when libxml2 is out of memory.
+xmlNodePtr addElement(xmlNodePtr parent, const char* name, const char* text) {
+  return xmlNewTextChild(parent, nullptr, xmlText(name), xmlText(text ? text : ""));
+}
+
+// A list section's layout: each child on a line of its own, two tabs in.
+bool addListItem(xmlNodePtr list, const char* name, const char* text, const char* attribute,
+                 const char* value) {
+  if (!addText(list, "\t\t")) return false;
+  xmlNodePtr item = addElement(list, name, text);
+  if (!item || !xmlNewProp(item, xmlText(attribute), xmlText(value))) return false;
+  return addText(list, "\n");
+}
+
+xmlNodePtr beginList(xmlNodePtr root, const char* name) {
+  xmlNodePtr list = xmlNewChild(root, nullptr, xmlText(name), nullptr);
+  return list && addText(list, "\n") ? list : nullptr;
+}
+
+bool addVariables(xmlNodePtr root, ScriptContext* context) {
+  xmlNodePtr list = beginList(root, "VariableList");
+  if (!list) return false;
+  int count = context->localVariableNames ? stringListCount(context->localVariableNames) : 0;
+  for (int i = 0; i < count; ++i) {
+    const char* name = stringListGet(context->localVariableNames, i);
+    DictionaryEntry* entry =
+        context->variables ? dictionaryFind(context->variables, name, true) : nullptr;
+    if (!entry) continue;
+    if (!addText(list, "\t\t") || !addVariableElement(list, name, entryNumber(entry)) ||
+        !addText(list, "\n")) {
+      return false;
+    }
+  }
+  return addText(list, "\t");
+}
+
+bool addLayers(xmlNodePtr root, ScriptContext* context) {
+  xmlNodePtr list = beginList(root, "LayerList");
+  if (!list) return false;
+  LayerDefinitions* definitions = context->layerDefinitions;
+  int count = layerCount(definitions);
+  for (int i = 0; i < count; ++i) {
+    const char* value = textBufferData(layerValue(definitions, i));
+    if (!addListItem(list, "layer", value, "name", layerName(definitions, i))) return false;
+  }
+  return addText(list, "\t");
+}
+
+// A section of named values, one per line, two tabs in.
+bool addValues(xmlNodePtr root, const char* section, const char* const names[],
+               const char* const texts[], int count) {
+  xmlNodePtr node = xmlNewChild(root, nullptr, xmlText(section), nullptr);
+  if (!node) return false;
+  for (int i = 0; i < count; ++i) {
+    if (!addText(node, "\n\t\t") || !addElement(node, names[i], texts[i])) return false;
+  }
+  return addText(node, "\n\t");
+}
+
+bool addTextDatas(xmlNodePtr root, ScriptContext* context) {
+  char position[16];
+  std::snprintf(position, sizeof position, "%d", context->position);
+  static const char* const names[] = {"nowFileName",   "nowSeekNum", "maskStatus", "transStatus",
+                                      "musicFileName", "titleName",  "chapterName"};
+  const char* const texts[] = {context->fileName,
+                               position,
+                               textBufferData(context->statusTexts[StatusMask]),
+                               textBufferData(context->statusTexts[StatusTrans]),
+                               textBufferData(context->statusTexts[StatusMusic]),
+                               textBufferData(context->statusTexts[StatusTitle]),
+                               textBufferData(context->chapterName)};
+  return addValues(root, "TextDatas", names, texts, 7);
+}
+
+bool addTextBoxRect(xmlNodePtr root, ScriptContext* context) {
+  char digits[4][16];
+  const int values[] = {context->textBoxRect.x, context->textBoxRect.y,
+                        context->textBoxRect.width, context->textBoxRect.height};
+  for (int i = 0; i < 4; ++i) std::snprintf(digits[i], sizeof digits[i], "%d", values[i]);
+  static const char* const names[] = {"x", "y", "width", "height"};
+  const char* const texts[] = {digits[0], digits[1], digits[2], digits[3]};
+  return addValues(root, "TextBoxRect", names, texts, 4);
+}
+
+bool addMessage(xmlNodePtr root, ScriptContext* context) {
+  xmlNodePtr list = xmlNewChild(root, nullptr, xmlText("MessageList"), nullptr);
+  if (!list) return false;
+  if (context->messageKind == MessageSentence) {
+    return xmlNewProp(list, xmlText("type"), xmlText("sentence")) && addText(list, "\n\t\t") &&
+           addElement(list, "message", textBufferData(context->message)) &&
+           addText(list, "\n\t");
+  }
+  if (!xmlNewProp(list, xmlText("type"), xmlText("select")) || !addText(list, "\n")) {
+    return false;
+  }
+  int count = choiceCount(context);
+  for (int i = 0; i < count; ++i) {
+    if (!addListItem(list, "message", stringListGet(context->choiceTexts, i), "label",
+                     stringListGet(context->choiceLabels, i))) {
+      return false;
+    }
+  }
+  return addText(list, "\t");
+}
+
+// The save name made from the settings' template, on a line of its own after the sections;
+// false only when libxml2 fails. Without memory for the name the element is left out.
+bool addSaveName(xmlNodePtr root, ScriptContext* context) {
+  TextBuffer* name = createTextBuffer();
+  if (!name) return true;
+  expandText(context, name, saveNameTemplate(context->settings));
+  bool added = addText(root, "\n\t") && addElement(root, "saveName", textBufferData(name)) &&
+               addText(root, "\n");
+  destroyTextBuffer(name);
+  return added;
+}
+
+// The whole document, or null when any part of it could not be made.
+DocumentPtr buildDocument(ScriptContext* context) {
+  DocumentPtr document = newSaveDocument("LocalSave");
+  if (!document) return nullptr;
+  xmlNodePtr root = xmlDocGetRootElement(document.get());
+  bool built = addText(root, "\n\t") && addVariables(root, context) &&
+               addText(root, "\n\n\t") && addLayers(root, context) &&
+               addText(root, "\n\n\t") && addTextDatas(root, context) &&
+               addText(root, "\n\n\t") && addTextBoxRect(root, context) && addText(root, "\n");
+  if (built && context->messageKind != MessageNone) {
+    built = addText(root, "\n\t") && addMessage(root, context) && addText(root, "\n");
+  }
+  built = built && addSaveName(root, context);
+  return built ? std::move(document) : nullptr;
+}
+
+// The first node of a selection, or null when it selects nothing.
+xmlNodePtr firstOf(XmlQuery* query, const char* expression) {
+  if (xmlQuerySelect(query, expression) != 0 || xmlQueryCount(query) == 0) return nullptr;
+  return xmlQueryItem(query, 0);
+}
+
+bool nameIs(xmlNodePtr node, const char* name) {
+  return node->type == XML_ELEMENT_NODE &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+// A status text and the command that shows it again.
+void restoreStatus(ScriptContext* context, int status, const char* command, const char* text) {
+  textBufferSet(context->statusTexts[status], text);
+  appendBlockCommand(context, command, text);
+}
+
+void restoreTextDatas(ScriptContext* context, XmlQuery* query) {
+  if (xmlQuerySelect(query, "/LocalSave/TextDatas/node()") != 0) return;
+  int count = xmlQueryCount(query);
+  for (int i = 0; i < count; ++i) {
+    xmlNodePtr node = xmlQueryItem(query, i);
+    const char* text = nodeText(node);
+    if (!text) continue;
+    if (nameIs(node, "nowFileName")) {
+      // The scenario file's own loading resets the position, so a position saved before the
+      // file name counts for nothing.
+      (void)loadScenarioFile(context, text);
+    } else if (nameIs(node, "nowSeekNum")) {
+      context->position = savedNumber(text);
+    } else if (nameIs(node, "maskStatus")) {
+      restoreStatus(context, StatusMask, "mask", text);
+    } else if (nameIs(node, "transStatus")) {
+      restoreStatus(context, StatusTrans, "trans", text);
+    } else if (nameIs(node, "musicFileName")) {
+      restoreStatus(context, StatusMusic, "music", text);
+    } else if (nameIs(node, "titleName")) {
+      restoreStatus(context, StatusTitle, "title", text);
+    } else if (nameIs(node, "chapterName")) {
+      textBufferSet(context->chapterName, text);
+    }
+  }
+}
+
+void restoreLayers(ScriptContext* context, XmlQuery* query) {
+  if (xmlQuerySelect(query, "/LocalSave/LayerList/layer") != 0) return;
+  int count = xmlQueryCount(query);
+  for (int i = 0; i < count; ++i) {
+    xmlNodePtr node = xmlQueryItem(query, i);
+    const char* name = nodeAttribute(node, "name");
+    const char* text = nodeText(node);
+    if (!name || !text) continue;
+    DictionaryEntry* entry = dictionaryFind(context->commands, name, true);
+    if (entry && entryNumber(entry) == CommandLayer) {
+      textBufferSet(static_cast<TextBuffer*>(entryPointer(entry)), text);
+    }
+    // Any other name still becomes a command of that name, as the file asks.
+    appendBlockCommand(context, name, text);
+  }
+}
+
+void restoreTextBoxRect(ScriptContext* context, XmlQuery* query) {
+  if (xmlQuerySelect(query, "/LocalSave/TextBoxRect/node()") != 0) return;
+  int count = xmlQueryCount(query);
+  for (int i = 0; i < count; ++i) {
+    xmlNodePtr node = xmlQueryItem(query, i);
+    const char* text = nodeText(node);
+    if (!text) continue;
+    TextBoxRect& rect = context->textBoxRect;
+    if (nameIs(node, "x")) rect.x = savedNumber(text);
+    if (nameIs(node, "y")) rect.y = savedNumber(text);
+    if (nameIs(node, "width")) rect.width = savedNumber(text);
+    if (nameIs(node, "height")) rect.height = savedNumber(text);
+  }
+}
+
+// The message window shows a text of the save's own (or the error text in its place).
+void showSentence(ScriptContext* context, const char* text) {
+  textBufferSet(context->message, text);
+  appendBlockCommand(context, "*t", textBufferData(context->message));
+  context->messageKind = MessageSentence;
+}
+
+void restoreSentence(ScriptContext* context, XmlQuery* query) {
+  xmlNodePtr message = firstOf(query, "/LocalSave/MessageList/message");
+  if (!message) {
+    showSentence(context, "Error : Load sentence.");
+    return;
+  }
+  const char* text = nodeText(message);
+  showSentence(context, text ? text : "");
+}
+
+void restoreChoices(ScriptContext* context, XmlQuery* query) {
+  stringListClear(context->choiceLabels);
+  stringListClear(context->choiceTexts);
+  if (xmlQuerySelect(query, "/LocalSave/MessageList/message") != 0 || xmlQueryCount(query) == 0) {
+    showSentence(context, "Error : Load select.");
+    return;
+  }
+  appendBlockCommand(context, "*ss", "");
+  int count = xmlQueryCount(query);
+  for (int i = 0; i < count; ++i) {
+    xmlNodePtr node = xmlQueryItem(query, i);
+    const char* label = nodeAttribute(node, "label");
+    const char* text = nodeText(node);
+    if (!label || !text) continue;
+    // A label without its text would shift every later choice onto the wrong label.
+    int index = stringListAppend(context->choiceLabels, label);
+    if (index < 0) continue;
+    if (stringListAppend(context->choiceTexts, text) < 0) {
+      stringListTruncate(context->choiceLabels, index);
+    }
+  }
+  context->messageKind = MessageSelect;
+}
+
+void restoreMessage(ScriptContext* context, XmlQuery* query) {
+  xmlNodePtr list = firstOf(query, "/LocalSave/MessageList");
+  if (!list) return;
+  const char* type = nodeAttribute(list, "type");
+  if (type && std::strcmp(type, "sentence") == 0) {
+    restoreSentence(context, query);
+  } else if (type && std::strcmp(type, "select") == 0) {
+    restoreChoices(context, query);
+  } else {
+    textBufferSet(context->message, "Error : Load message.");
+    appendBlockCommand(context, "*t", textBufferData(context->message));
+  }
+}
+
+}  // namespace
+
+int saveLocalSave(ScriptContext* context, int slot) {
+  if (!context) return 0;
+  DocumentPtr document = buildDocument(context);
+  char path[kPathSize];
+  slotPath(path, slot);
+  if (document) (void)saveDocumentAtomically(document.get(), path);
+  return 0;
+}
+
+int loadLocalSave(ScriptContext* context, int slot) {
+  if (!context) return 1;
+  char path[kPathSize];
+  slotPath(path, slot);
+  XmlQuery* query = xmlQueryOpenFile(path);
+  if (!query) return 1;
+  restoreVariables(query, "/LocalSave/VariableList/variable", context);
+  stringListClear(context->blockNames);
+  stringListClear(context->blockArguments);
+  restoreTextDatas(context, query);
+  restoreLayers(context, query);
+  restoreTextBoxRect(context, query);
+  appendBlockCommand(context, "textbox", "");
+  restoreMessage(context, query);
+  xmlQueryClose(query);
+  return 0;
+}
+
+int readSaveName(ScriptContext* context, TextBuffer* out, int slot) {
+  if (!context || !out) return 0;
+  textBufferSet(out, emptySlotName(context->settings));
+  char path[kPathSize];
+  slotPath(path, slot);
+  XmlQuery* query = xmlQueryOpenFile(path);
+  if (!query) return 0;
+  xmlNodePtr name = firstOf(query, "/LocalSave/saveName");
+  const char* text = name ? nodeText(name) : nullptr;
+  if (text) textBufferSet(out, text);
+  xmlQueryClose(query);
+  return 0;
+}

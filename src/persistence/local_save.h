@@ -1,0 +1,17 @@
+// The local save slots: one "LocalSave%02d.xml" per slot in the working directory, holding the
+// state of play at the moment of saving and a name to show in the slot list.
+#pragma once
+
+struct ScriptContext;
+struct TextBuffer;
+
+// Writes the slot's file from the context (a failed write leaves the previous file in
+// place); always 0.
+int saveLocalSave(ScriptContext* context, int slot);
+// Restores variables, file, position, status texts, text box rectangle and message from the
+// slot's file and fills the command block with the commands that rebuild the saved screen.
+// 0 when the file was read, 1 when it is missing or not well-formed (nothing changes then).
+int loadLocalSave(ScriptContext* context, int slot);
+// Sets out to the save name of the slot, or to the settings' empty-slot text when the slot
+// holds none; always 0.
+int readSaveName(ScriptContext* context, TextBuffer* out, int slot);

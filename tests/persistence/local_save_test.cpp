@@ -1,0 +1,287 @@
+#include "persistence/local_save.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/local_time.h"
+#include "presentation/layer_definitions.h"
+#include "script/script_fixture.h"
+#include "script/text_buffer.h"
+#include "support/files.h"
+
+namespace {
+
+LocalTime fixedDate() { return {2026, 3, 7, 9, 5, 1}; }
+
+class LocalSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setLocalTimeSource(fixedDate); }
+  void TearDown() override { setLocalTimeSource(nullptr); }
+
+  // A game of two layers (bg, chara), two local variables and a global one, whose "start"
+  // and "scene2" files are given.
+  ScriptPtr game(const std::string& start, const std::string& scene2 = "@Two.\n") {
+    return makeScript({{"Layers.xml", layersXml({"bg", "chara"})},
+                       {"Variables.xml",
+                        variablesXml({{"hp", "local"}, {"gold", "local"}, {"plays", "global"}})},
+                       {"start", start},
+                       {"scene2", scene2}});
+  }
+
+  // Every field a save holds, set to a value of its own.
+  void fillEverything(ScriptContext* context) {
+    setVariable(context, "hp", 12);
+    setVariable(context, "gold", -3);
+    setVariable(context, "plays", 40);  // global: never in a local save
+    textBufferSet(layerValue(context->layerDefinitions, 0), "room.png");
+    textBufferSet(layerValue(context->layerDefinitions, 1), "");
+    std::snprintf(context->fileName, sizeof context->fileName, "scene2");
+    context->position = 4;
+    textBufferSet(context->statusTexts[StatusMask], "on");
+    textBufferSet(context->statusTexts[StatusTrans], "off");
+    textBufferSet(context->statusTexts[StatusMusic], "th\xc3\xa8me.ogg");
+    textBufferSet(context->statusTexts[StatusTitle], "Cape & <Sea>");
+    textBufferSet(context->chapterName, "\xe7\xac\xac\xe4\xb8\x80\xe7\xab\xa0");
+    context->textBoxRect = {20, 330, 600, 140};
+    textBufferSet(context->message, "Hello \"you\"\nthere");
+    context->messageKind = MessageSentence;
+  }
+};
+
+const char* const kHead =
+    "<?xml version=\"1.0\"?>\n"
+    "<LocalSave>\n"
+    "\t<VariableList>\n"
+    "\t\t<variable name=\"hp\">12</variable>\n"
+    "\t\t<variable name=\"gold\">-3</variable>\n"
+    "\t</VariableList>\n"
+    "\n"
+    "\t<LayerList>\n"
+    "\t\t<layer name=\"bg\">room.png</layer>\n"
+    "\t\t<layer name=\"chara\"></layer>\n"
+    "\t</LayerList>\n"
+    "\n"
+    "\t<TextDatas>\n"
+    "\t\t<nowFileName>scene2</nowFileName>\n"
+    "\t\t<nowSeekNum>4</nowSeekNum>\n"
+    "\t\t<maskStatus>on</maskStatus>\n"
+    "\t\t<transStatus>off</transStatus>\n"
+    "\t\t<musicFileName>th&#xE8;me.ogg</musicFileName>\n"
+    "\t\t<titleName>Cape &amp; &lt;Sea&gt;</titleName>\n"
+    "\t\t<chapterName>&#x7B2C;&#x4E00;&#x7AE0;</chapterName>\n"
+    "\t</TextDatas>\n"
+    "\n"
+    "\t<TextBoxRect>\n"
+    "\t\t<x>20</x>\n"
+    "\t\t<y>330</y>\n"
+    "\t\t<width>600</width>\n"
+    "\t\t<height>140</height>\n"
+    "\t</TextBoxRect>\n"
+    "\n";
+
+const char* const kTail =
+    "\t<saveName>2026-03-07 &#x7B2C;&#x4E00;&#x7AE0;</saveName>\n"
+    "</LocalSave>\n";
+
+TEST_F(LocalSaveTest, WritesTheExactBytesForEachKindOfMessage) {
+  ScriptPtr context = game("@One.\n");
+  ASSERT_NE(context, nullptr);
+  fillEverything(context.get());
+  ASSERT_EQ(saveLocalSave(context.get(), 7), 0);
+  EXPECT_EQ(readFile("LocalSave07.xml"), std::string(kHead) +
+                                             "\t<MessageList type=\"sentence\">\n"
+                                             "\t\t<message>Hello \"you\"\nthere</message>\n"
+                                             "\t</MessageList>\n"
+                                             "\n" +
+                                             kTail);
+
+  ASSERT_GE(stringListAppend(context->choiceLabels, "yes_label"), 0);
+  ASSERT_GE(stringListAppend(context->choiceTexts, "Yes, please"), 0);
+  ASSERT_GE(stringListAppend(context->choiceLabels, "no"), 0);
+  ASSERT_GE(stringListAppend(context->choiceTexts, ""), 0);
+  context->messageKind = MessageSelect;
+  ASSERT_EQ(saveLocalSave(context.get(), 7), 0);
+  EXPECT_EQ(readFile("LocalSave07.xml"), std::string(kHead) +
+                                             "\t<MessageList type=\"select\">\n"
+                                             "\t\t<message label=\"yes_label\">Yes, please</message>\n"
+                                             "\t\t<message label=\"no\"></message>\n"
+                                             "\t</MessageList>\n"
+                                             "\n" +
+                                             kTail);
+
+  context->messageKind = MessageNone;
+  ASSERT_EQ(saveLocalSave(context.get(), 7), 0);
+  EXPECT_EQ(readFile("LocalSave07.xml"), std::string(kHead) + kTail);
+}
+
+TEST_F(LocalSaveTest, SlotsNameTheirFilesWithTwoDigitsAtLeast) {
+  ScriptPtr context = game("@One.\n");
+  ASSERT_NE(context, nullptr);
+  for (int slot : {0, 7, 100}) ASSERT_EQ(saveLocalSave(context.get(), slot), 0);
+  for (const char* name : {"LocalSave00.xml", "LocalSave07.xml", "LocalSave100.xml"}) {
+    EXPECT_FALSE(readFile(name).empty()) << name;
+  }
+}
+
+TEST_F(LocalSaveTest, NoVariablesGiveAnEmptyList) {
+  ScriptPtr context = makeScript({{"start", "@One.\n"}});
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(saveLocalSave(context.get(), 1), 0);
+  const std::string saved = readFile("LocalSave01.xml");
+  EXPECT_NE(saved.find("<LocalSave>\n\t<VariableList>\n\t</VariableList>\n\n\t<LayerList>\n"),
+            std::string::npos)
+      << saved;
+}
+
+TEST_F(LocalSaveTest, ReadSaveNameGivesTheStoredNameOrTheEmptySlotText) {
+  ScriptPtr context = game("@One.\n");
+  ASSERT_NE(context, nullptr);
+  TextBuffer* name = createTextBuffer();
+  ASSERT_EQ(readSaveName(context.get(), name, 3), 0);
+  EXPECT_STREQ(textBufferData(name), "-------");
+  ASSERT_EQ(saveLocalSave(context.get(), 3), 0);
+  ASSERT_EQ(readSaveName(context.get(), name, 3), 0);
+  EXPECT_STREQ(textBufferData(name), "2026-03-07 ");
+  writeFile("LocalSave04.xml", "<LocalSave><saveName></saveName></LocalSave>");
+  writeFile("LocalSave05.xml", "<LocalSave><saveName>cut");
+  for (int slot : {4, 5}) {
+    ASSERT_EQ(readSaveName(context.get(), name, slot), 0);
+    EXPECT_STREQ(textBufferData(name), "-------") << slot;
+  }
+  destroyTextBuffer(name);
+}
+
+// A save file written by hand: the sections given, wrapped in LocalSave.
+void writeSave(int slot, const std::string& sections) {
+  char name[32];
+  std::snprintf(name, sizeof name, "LocalSave%02d.xml", slot);
+  writeFile(name, "<?xml version=\"1.0\"?>\n<LocalSave>" + sections + "</LocalSave>\n");
+}
+
+TEST_F(LocalSaveTest, LoadRestoresTheStateAndRefillsTheBlockInOrder) {
+  ScriptPtr context = game("@One.\n", "@A.\n@B.\n@C.\n@D.\n");
+  ASSERT_NE(context, nullptr);
+  setVariable(context.get(), "gold", 8);
+  writeSave(2,
+            "<VariableList><variable name=\"hp\">  -17x</variable>"
+            "<variable name=\"undeclared\">5</variable><variable name=\"plays\">9</variable>"
+            "</VariableList>"
+            "<LayerList><layer name=\"chara\">mio.png</layer><layer name=\"bg\">room.png</layer>"
+            "<layer name=\"music\">from_a_layer.ogg</layer><layer name=\"bg\"></layer>"
+            "</LayerList>"
+            "<TextDatas>\n\t<titleName>Cape</titleName><nowFileName>scene2</nowFileName>"
+            "<nowSeekNum>3</nowSeekNum><maskStatus></maskStatus><musicFileName>night.ogg"
+            "</musicFileName><chapterName>Night</chapterName><transStatus>on</transStatus>"
+            "</TextDatas>"
+            "<TextBoxRect><y>16</y><x>-5</x><depth>3</depth></TextBoxRect>"
+            "<MessageList type=\"sentence\"><message>Saved &amp; sound</message></MessageList>");
+  ASSERT_EQ(loadLocalSave(context.get(), 2), 0);
+  EXPECT_EQ(variable(context.get(), "hp"), -17);
+  EXPECT_EQ(variable(context.get(), "gold"), 8);    // not in the file
+  EXPECT_EQ(variable(context.get(), "plays"), 9);   // the reader takes any declared name
+  EXPECT_EQ(block(context.get()), (Pairs{{"title", "Cape"},
+                                         {"music", "night.ogg"},
+                                         {"trans", "on"},
+                                         {"chara", "mio.png"},
+                                         {"bg", "room.png"},
+                                         {"music", "from_a_layer.ogg"},
+                                         {"textbox", ""},
+                                         {"*t", "Saved & sound"}}));
+  EXPECT_STREQ(context->fileName, "scene2");
+  EXPECT_EQ(context->position, 3);
+  EXPECT_STREQ(textBufferData(layerValue(context->layerDefinitions, 0)), "room.png");
+  EXPECT_STREQ(textBufferData(layerValue(context->layerDefinitions, 1)), "mio.png");
+  EXPECT_STREQ(textBufferData(context->statusTexts[StatusMusic]), "night.ogg");
+  EXPECT_STREQ(textBufferData(context->statusTexts[StatusMask]), "");
+  EXPECT_STREQ(textBufferData(context->chapterName), "Night");
+  EXPECT_EQ(context->textBoxRect.x, -5);
+  EXPECT_EQ(context->textBoxRect.y, 16);
+  EXPECT_EQ(context->messageKind, MessageSentence);
+  // The next advance goes on from the saved position of the saved file.
+  advance(context.get());
+  EXPECT_STREQ(messageText(context.get()), "D");
+}
+
+TEST_F(LocalSaveTest, LoadHandlesEachShapeOfFile) {
+  struct Case {
+    const char* name;
+    std::string sections;
+    int result;
+    Pairs block;
+    Pairs choices;
+    const char* message;
+    int position;
+  };
+  const Case cases[] = {
+      {"position before the file name counts for nothing",
+       "<TextDatas><nowSeekNum>3</nowSeekNum><nowFileName>scene2</nowFileName></TextDatas>", 0,
+       {{"textbox", ""}}, {}, "One", 0},
+      {"a missing scenario file keeps the statements and takes the position",
+       "<TextDatas><nowFileName>gone</nowFileName><nowSeekNum>1</nowSeekNum></TextDatas>", 0,
+       {{"textbox", ""}}, {}, "One", 1},
+      {"three choices in order; one without its label is dropped",
+       "<MessageList type=\"select\"><message label=\"a\">First</message>"
+       "<message>No label</message><message label=\"b\">Second</message>"
+       "<message label=\"c\">Third</message></MessageList>",
+       0, {{"textbox", ""}, {"*ss", ""}}, {{"a", "First"}, {"b", "Second"}, {"c", "Third"}},
+       "One", 1},
+      {"an unknown message type", "<MessageList type=\"poem\"/>", 0,
+       {{"textbox", ""}, {"*t", "Error : Load message."}}, {}, "Error : Load message.", 1},
+      {"a sentence without its message", "<MessageList type=\"sentence\"/>", 0,
+       {{"textbox", ""}, {"*t", "Error : Load sentence."}}, {}, "Error : Load sentence.", 1},
+      {"choices without any", "<MessageList type=\"select\"/>", 0,
+       {{"textbox", ""}, {"*t", "Error : Load select."}}, {}, "Error : Load select.", 1},
+      {"an empty sentence", "<MessageList type=\"sentence\"><message/></MessageList>", 0,
+       {{"textbox", ""}, {"*t", ""}}, {}, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPtr context = game("@One.\n", "@A.\n@B.\n");
+    ASSERT_NE(context, nullptr);
+    writeSave(0, c.sections);
+    EXPECT_EQ(loadLocalSave(context.get(), 0), c.result);
+    EXPECT_EQ(block(context.get()), c.block);
+    EXPECT_EQ(choices(context.get()), c.choices);
+    EXPECT_STREQ(messageText(context.get()), c.message);
+    EXPECT_EQ(context->position, c.position);
+  }
+}
+
+TEST_F(LocalSaveTest, AMissingOrBrokenFileChangesNothing) {
+  ScriptPtr context = game("@One.\n");
+  ASSERT_NE(context, nullptr);
+  const Pairs before = block(context.get());
+  writeFile("LocalSave01.xml", "<LocalSave><VariableList><variable name=\"hp\">5</variable>");
+  for (int slot : {0, 1}) {
+    EXPECT_EQ(loadLocalSave(context.get(), slot), 1);
+    EXPECT_EQ(block(context.get()), before);
+    EXPECT_EQ(variable(context.get(), "hp"), 0);
+  }
+}
+
+TEST_F(LocalSaveTest, WhatIsSavedLoadsBackTheSame) {
+  ScriptPtr context = game("@One.\n", "@A.\n@B.\n@C.\n@D.\n@E.\n");
+  ASSERT_NE(context, nullptr);
+  fillEverything(context.get());
+  ASSERT_EQ(saveLocalSave(context.get(), 4), 0);
+  ScriptPtr other = game("@One.\n", "@A.\n@B.\n@C.\n@D.\n@E.\n");
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(loadLocalSave(other.get(), 4), 0);
+  EXPECT_EQ(variable(other.get(), "hp"), 12);
+  EXPECT_EQ(variable(other.get(), "gold"), -3);
+  EXPECT_EQ(variable(other.get(), "plays"), 0);
+  EXPECT_STREQ(other->fileName, "scene2");
+  EXPECT_EQ(other->position, 4);
+  EXPECT_STREQ(textBufferData(other->chapterName), textBufferData(context->chapterName));
+  EXPECT_STREQ(messageText(other.get()), messageText(context.get()));
+  EXPECT_EQ(block(other.get()), (Pairs{{"mask", "on"},
+                                       {"trans", "off"},
+                                       {"music", "th\xc3\xa8me.ogg"},
+                                       {"title", "Cape & <Sea>"},
+                                       {"bg", "room.png"},
+                                       {"textbox", ""},
+                                       {"*t", "Hello \"you\"\nthere"}}));
+}
+
+}  // namespace

@@ -17,6 +17,8 @@
 #include "core/scheduler.h"
 #include "persistence/global_save.h"
 #include "player/command_block.h"
+#include "player/list_cursor.h"
+#include "player/system_menu.h"
 #include "presentation/layer_definitions.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
@@ -59,15 +61,6 @@ void createLayers(ScenarioTask* data, LayerManager* manager) {
     if (entry) setEntryPointer(entry, layer);
   }
 }
-
-// Highlights line index of the box (-1 shows none).
-void highlight(TextBox* box, int index) {
-  LayerManager* manager = layerManager();
-  if (manager) setHighlight(manager, box, index);
-}
-
-// The line of the box under the pointer, or -1.
-int hitBox(const TextBox* box) { return lineAt(box, pointerX(), pointerY()); }
 
 void openMenuFrom(Task* task, ScenarioState state) {
   taskData(task)->returnState = state;
@@ -169,47 +162,14 @@ void stateFadeThenAdvance(Task* task) {
 void stateChoice(Task* task) {
   ScenarioTask* data = taskData(task);
   int n = choiceCount(data->script);
-  switch (currentInput()) {
-    case InputUp:
-      if (--data->choiceCursor < 0) data->choiceCursor = n - 1;
-      highlight(data->messageBox, data->choiceCursor);
+  switch (answerList(data->messageBox, &data->choiceCursor, n, currentInput())) {
+    case ListTake:
+      takeChoice(task, data->choiceCursor);
       break;
-    case InputDown:
-      if (++data->choiceCursor >= n) data->choiceCursor = 0;
-      highlight(data->messageBox, data->choiceCursor);
-      break;
-    case InputPointerMove: {
-      int line = hitBox(data->messageBox);
-      if (line >= 0) {
-        highlight(data->messageBox, line);
-        data->choiceCursor = line;
-      }
-      break;
-    }
-    case InputClick: {
-      int line = hitBox(data->messageBox);
-      if (line < 0) {
-        highlight(data->messageBox, -1);
-        data->choiceCursor = -1;
-      } else {
-        data->choiceCursor = line;
-        // Only a line that stands for a choice is taken, so no stray line of the box can
-        // select past the end of the choice list.
-        if (line < n) takeChoice(task, line);
-      }
-      break;
-    }
-    case InputDecide:
-      if (data->choiceCursor >= 0 && data->choiceCursor < n) takeChoice(task, data->choiceCursor);
-      break;
-    case InputCancel:
-    case InputRightClick:
+    case ListCancel:
       openMenuFrom(task, stateChoice);
       break;
     default:
       break;
   }
 }
-
-// The system menu is not built yet: cancelling returns straight to the reading state.
-void stateOpenMenu(Task* task) { setTaskFrame(task, taskData(task)->returnState); }

@@ -32,4 +32,3 @@ void stateRunBlock(Task* task);
 void stateWaitReader(Task* task);
 void stateFadeThenAdvance(Task* task);
 void stateChoice(Task* task);
-void stateOpenMenu(Task* task);

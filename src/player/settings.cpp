@@ -22,6 +22,9 @@ const char* const kDefaultCredit =
     "  https://www.libsdl.org/\n";
 
 constexpr int kDefaultSlotCount = 5;
+// No menu box shows more slots than this, and a count in the millions would make building the
+// slot list read a file per slot for minutes.
+constexpr int kMaxSlotCount = 1000;
 
 // Where each text of the record lives, with its default. Menu texts come first, in the order
 // menuText numbers them.
@@ -66,7 +69,9 @@ void applySaveInformation(Settings* settings, xmlNodePtr node) {
   if (!text) return;
   if (isElementNamed(node, "seveMax")) {
     int count = 0;
-    if (readStrictInteger(text, &count)) settings->saveSlotCount = count;
+    if (readStrictInteger(text, &count)) {
+      settings->saveSlotCount = count < kMaxSlotCount ? count : kMaxSlotCount;
+    }
   } else if (isElementNamed(node, "seveName")) {
     replaceText(settings->saveNameTemplate, text);
   } else if (isElementNamed(node, "saveNameAbsence")) {

@@ -111,19 +111,6 @@ TEST(ScenarioPlay, ShiftReadsOnOneStopPerFrameAndKeepsTheMenuShut) {
   EXPECT_EQ(message(play), "Four");
 }
 
-TEST(ScenarioPlay, CancelReturnsToReadingWhileTheMenuIsAbsent) {
-  writeGame(kThreeStops);
-  PlayDriver play;
-  ASSERT_TRUE(play.start());
-  play.press(SDLK_ESCAPE);
-  play.frames(1);
-  play.click(10, 10, SDL_BUTTON_RIGHT);
-  play.frames(1);
-  EXPECT_EQ(message(play), "One");
-  play.press(SDLK_SPACE);
-  EXPECT_EQ(message(play), "Two");
-}
-
 TEST(ScenarioPlay, ABlockEndingWithMixContinuesWhenTheFadeEnds) {
   writeGame("#bg red.bmp\n@Before.\n#bg blue.bmp\n#mix\n#sound placeholder\n@After.\n");
   PlayDriver play;

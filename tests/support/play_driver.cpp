@@ -165,12 +165,24 @@ std::vector<std::string> PlayDriver::messageLines() const {
   return layoutLines(manager->font, messageText(task->script), task->messageBox->width);
 }
 
-ScenarioTask* PlayDriver::scenario() const {
+namespace {
+
+const Task* scenarioTask() {
   const TaskScheduler* tasks = scheduler();
   for (const Task* task = tasks->head; task; task = task->next) {
-    if (task->state == TaskActive && task->priority == kScenarioPriority) {
-      return static_cast<ScenarioTask*>(task->userData);
-    }
+    if (task->state == TaskActive && task->priority == kScenarioPriority) return task;
   }
   return nullptr;
+}
+
+}  // namespace
+
+ScenarioTask* PlayDriver::scenario() const {
+  const Task* task = scenarioTask();
+  return task ? static_cast<ScenarioTask*>(task->userData) : nullptr;
+}
+
+void (*PlayDriver::scenarioState() const)(Task*) {
+  const Task* task = scenarioTask();
+  return task ? task->onFrame : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "support/images.h"
 
 struct ScenarioTask;
+struct Task;
 
 class PlayDriver {
  public:
@@ -47,6 +48,8 @@ class PlayDriver {
   std::vector<std::string> messageLines() const;
   // The scenario task's data, or null when no scenario runs.
   ScenarioTask* scenario() const;
+  // The scenario task's current state (its per-frame operation), or null.
+  void (*scenarioState() const)(Task*);
   bool running() const { return running_; }
 
  private:

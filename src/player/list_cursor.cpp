@@ -1,0 +1,54 @@
+#include "player/list_cursor.h"
+
+#include "core/engine_context.h"
+#include "core/input.h"
+#include "presentation/layer_manager.h"
+#include "presentation/text_box.h"
+
+namespace {
+
+// Highlights line index of the box (-1 shows none).
+void highlight(TextBox* box, int index) {
+  auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+  if (manager) setHighlight(manager, box, index);
+}
+
+bool isEntry(int index, int count) { return index >= 0 && index < count; }
+
+}  // namespace
+
+ListRequest answerList(TextBox* box, int* cursor, int count, int code) {
+  switch (code) {
+    case InputUp:
+      if (--*cursor < 0) *cursor = count - 1;
+      highlight(box, *cursor);
+      return ListNothing;
+    case InputDown:
+      if (++*cursor >= count) *cursor = 0;
+      highlight(box, *cursor);
+      return ListNothing;
+    case InputPointerMove: {
+      int line = lineAt(box, pointerX(), pointerY());
+      if (line >= 0) {
+        highlight(box, line);
+        *cursor = line;
+      }
+      return ListNothing;
+    }
+    case InputClick: {
+      int line = lineAt(box, pointerX(), pointerY());
+      highlight(box, line);
+      *cursor = line;
+      // Only a line that stands for an entry is taken, so no stray line of the box can act
+      // past the end of the list.
+      return isEntry(line, count) ? ListTake : ListNothing;
+    }
+    case InputDecide:
+      return isEntry(*cursor, count) ? ListTake : ListNothing;
+    case InputCancel:
+    case InputRightClick:
+      return ListCancel;
+    default:
+      return ListNothing;
+  }
+}

@@ -1,0 +1,18 @@
+// The system menu: save into a numbered slot, load one, or read the credit text. It opens over
+// the story when the reader cancels while a message or a choice list is shown, dims the
+// picture and shows its entries in the menu box. Its states are states of the scenario task.
+#pragma once
+
+struct Task;
+
+// Entered from a reading state on cancel, with the task's returnState set to that state.
+void stateOpenMenu(Task* task);
+void stateMenuFadeIn(Task* task);
+void stateBuildTopMenu(Task* task);
+void stateTopMenu(Task* task);
+void stateBuildSaveList(Task* task);
+void stateSaveList(Task* task);
+void stateBuildLoadList(Task* task);
+void stateLoadList(Task* task);
+void stateCredit(Task* task);
+void stateMenuFadeOut(Task* task);

@@ -11,6 +11,8 @@
 
 #include "core/engine_context.h"
 #include "player/scenario_task.h"
+#include "player/system_menu.h"
+#include "presentation/text_box.h"
 #include "script/execution.h"
 #include "script/script_context.h"
 #include "script/text_buffer.h"
@@ -185,6 +187,62 @@ TEST_F(DemoGame, TheJapaneseRouteWithTeaTakesTheWarmLinesAndTheCounterSurvivesAR
   play_.quit();
   EXPECT_NE(readFile("GlobalSave.xml").find("<variable name=\"counter\">7</variable>"),
             std::string::npos);
+}
+
+// The story asks the reader to save before the first choice, play on and load: the load
+// comes back to the same words and the same choice, and the other way can be taken.
+TEST_F(DemoGame, TheMenuSavesBeforeAChoiceAndLoadsBackToIt) {
+  start();
+  choose("English");
+  readUntil("open the menu");
+  play_.press(SDLK_ESCAPE);
+  play_.wait(1000);
+  ASSERT_EQ(play_.scenarioState(), stateTopMenu);
+  TextBox* menu = play_.scenario()->menuBox;
+  ASSERT_EQ(menu->lineCount, 3);
+  // Credits, then back; Save, slot 2.
+  play_.press(SDLK_UP);
+  play_.press(SDLK_RETURN);
+  EXPECT_EQ(play_.scenarioState(), stateCredit);
+  EXPECT_GE(menu->lineCount, 10);  // the credit text, wrapped to the menu box
+  play_.press(SDLK_RETURN);
+  play_.frames(1);
+  play_.press(SDLK_DOWN);
+  play_.press(SDLK_RETURN);
+  play_.frames(1);
+  ASSERT_EQ(play_.scenarioState(), stateSaveList);
+  EXPECT_EQ(menu->lineCount, 8);
+  for (int i = 0; i < 3; ++i) play_.press(SDLK_DOWN);
+  play_.press(SDLK_RETURN);
+  play_.frames(1);
+  EXPECT_NE(readFile("LocalSave02.xml").find("Chapter 1: Dawn"), std::string::npos);
+  play_.press(SDLK_ESCAPE);
+  play_.frames(1);
+  play_.press(SDLK_ESCAPE);
+  play_.wait(1000);
+  ASSERT_EQ(play_.scenarioState(), stateWaitReader);
+
+  choose("Climb up to the lamp room");
+  readUntil("the floor is slippery");
+  play_.press(SDLK_ESCAPE);
+  play_.wait(1000);
+  play_.press(SDLK_DOWN);
+  play_.press(SDLK_DOWN);
+  play_.press(SDLK_RETURN);
+  play_.frames(1);
+  ASSERT_EQ(play_.scenarioState(), stateLoadList);
+  for (int i = 0; i < 3; ++i) play_.press(SDLK_DOWN);
+  play_.press(SDLK_RETURN);
+  play_.frames(2);
+  play_.press(SDLK_ESCAPE);
+  play_.frames(1);
+  play_.press(SDLK_ESCAPE);
+  play_.wait(1000);
+  ASSERT_EQ(play_.scenarioState(), stateWaitReader);
+  EXPECT_NE(message().find("open the menu"), std::string::npos) << message();
+  EXPECT_EQ(play_.caption(), "Chapter 1: Dawn - Tirnel");
+  choose("Make tea for everyone");
+  readUntil("Tea first");
 }
 
 TEST_F(DemoGame, ThePackedGamePlaysFromTarArchivesOfCompressedEntries) {

@@ -1,22 +1,34 @@
 // Writing a save document so that the previous file survives any failure. The document goes
 // to a fresh temporary file beside the target (written by xmlSaveFile, so the bytes are
-// exactly what it writes), which is synced to disk and checked, then renamed over the target;
-// the directory is synced after the rename. A crash, a kill or a full disk at any moment
-// leaves either the old file or the new one, never a truncated mixture.
+// exactly what it writes), which is synced to disk, read back with the engine's own reader,
+// given the old file's permission bits, then renamed over the target; the directory is synced
+// after the rename. A crash, a kill or a full disk at any moment leaves either the old file or
+// the new one, never a truncated mixture, and a document the reader would refuse never
+// replaces a good one. What a plain write keeps is kept: a save that is a symbolic link stays
+// a link and its target is replaced, and a save in a folder the player may not write in is
+// written in place. Temporary files left by a crash or a kill are removed by the next save.
 #pragma once
 
 #include <libxml/tree.h>
 
-// 0 when the document now stands in path, 1 when any step failed. A failure up to the rename
-// leaves the previous file at path untouched and no temporary file behind; when only the
-// directory sync after the rename fails, the new file is already in place.
+// 0 when the document now stands in path, 1 when any step failed. Links in path are followed
+// (at most 40, a relative one from its own directory) to the file that is replaced; a new file
+// gets the usual 0666 less the umask. Before writing, temporary files of the same target whose
+// process is gone are removed, never those of another running process; one with this
+// process's own id is an earlier process's, so saves are made one at a time, never from two
+// threads at once. A failure up to the rename, a refusal by the reader included, leaves the
+// previous file untouched and no temporary file of this save behind; when only the directory
+// sync after the rename fails, the new file is already in place. Where no temporary file can
+// be made beside the target for want of permission but the target itself exists, the document
+// is checked in memory and then written over the target directly; that one case cannot
+// survive a crash in the middle of the write.
 int saveDocumentAtomically(xmlDocPtr document, const char* path);
 
 // The steps of a save, for the test hook below.
 enum SaveFileStep {
   SaveStepNone = 0,
   SaveStepCreate,         // making the temporary file
-  SaveStepWrite,          // xmlSaveFile into it
+  SaveStepWrite,          // xmlSaveFile into it (or over the target, when written in place)
   SaveStepSync,           // flushing it to disk
   SaveStepRename,         // putting it in place of the target
   SaveStepSyncDirectory,  // flushing the directory entry

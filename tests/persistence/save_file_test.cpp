@@ -1,12 +1,18 @@
 #include "persistence/save_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "resources/xml_query.h"
 #include "support/files.h"
 
 namespace {
@@ -24,14 +30,53 @@ DocumentPtr makeDocument(const char* root) {
   return document;
 }
 
-// The names in the working directory, to see that no temporary file is left behind.
-int fileCount() {
+// What xmlSaveFile writes for makeDocument(root).
+std::string documentBytes(const std::string& root) {
+  return "<?xml version=\"1.0\"?>\n<" + root + ">text &amp; more</" + root + ">\n";
+}
+
+// A document whose one attribute is 2,000,000 '&' characters: xmlSaveFile writes it, but
+// libxml2 refuses to read an attribute that long back without XML_PARSE_HUGE.
+DocumentPtr makeHugeDocument() {
+  DocumentPtr document = makeDocument("GlobalSave");
+  xmlNodePtr variable = xmlNewTextChild(xmlDocGetRootElement(document.get()), nullptr,
+                                        BAD_CAST "variable", BAD_CAST "1");
+  xmlNewProp(variable, BAD_CAST "name", BAD_CAST std::string(2000000, '&').c_str());
+  return document;
+}
+
+// The names in a directory, to see that no temporary file is left behind.
+int fileCount(const char* directory = ".") {
   int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     (void)entry;
     ++count;
   }
   return count;
+}
+
+// The temporary files anywhere below the directory.
+int temporaryCount(const char* directory = ".") {
+  int count = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    if (entry.path().extension() == ".tmp") ++count;
+  }
+  return count;
+}
+
+bool readerAccepts(const char* path) {
+  XmlQuery* query = xmlQueryOpenFile(path);
+  xmlQueryClose(query);
+  return query != nullptr;
+}
+
+// The id of a process that has ended and been reaped, so the system no longer knows it.
+pid_t deadProcessId() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
 }
 
 struct StepFailure {
@@ -46,20 +91,134 @@ TEST(SaveFile, WritesExactlyWhatXmlSaveFileWrites) {
   ASSERT_GT(xmlSaveFile("reference.xml", document.get()), 0);
   ASSERT_EQ(saveDocumentAtomically(document.get(), "Save.xml"), 0);
   EXPECT_EQ(readFile("Save.xml"), readFile("reference.xml"));
-  EXPECT_EQ(readFile("Save.xml"), "<?xml version=\"1.0\"?>\n<Root>text &amp; more</Root>\n");
+  EXPECT_EQ(readFile("Save.xml"), documentBytes("Root"));
   EXPECT_EQ(fileCount(), 2);
-}
-
-TEST(SaveFile, ReplacesTheOldFileWithTheUsualPermissions) {
-  writeFile("Save.xml", "an older and much longer save that must vanish completely");
-  DocumentPtr document = makeDocument("New");
-  ASSERT_EQ(saveDocumentAtomically(document.get(), "Save.xml"), 0);
-  EXPECT_EQ(readFile("Save.xml"), "<?xml version=\"1.0\"?>\n<New>text &amp; more</New>\n");
+  // A new file gets the usual permissions.
   struct stat status;
   ASSERT_EQ(stat("Save.xml", &status), 0);
   mode_t mask = umask(0);
   umask(mask);
-  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+  EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+}
+
+TEST(SaveFile, ReplacesTheOldFile) {
+  writeFile("Save.xml", "an older and much longer save that must vanish completely");
+  DocumentPtr document = makeDocument("New");
+  ASSERT_EQ(saveDocumentAtomically(document.get(), "Save.xml"), 0);
+  EXPECT_EQ(readFile("Save.xml"), documentBytes("New"));
+  EXPECT_EQ(fileCount(), 1);
+}
+
+TEST(SaveFile, KeepsThePermissionBitsOfTheOldFile) {
+  // With no umask at all, the bits can only have come from the old file.
+  mode_t mask = umask(0);
+  for (mode_t mode : {0600, 0640, 0604, 0444}) {
+    writeFile("Save.xml", "old");
+    ASSERT_EQ(chmod("Save.xml", mode), 0);
+    DocumentPtr document = makeDocument("New");
+    EXPECT_EQ(saveDocumentAtomically(document.get(), "Save.xml"), 0) << std::oct << mode;
+    struct stat status;
+    ASSERT_EQ(stat("Save.xml", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(readFile("Save.xml"), documentBytes("New")) << std::oct << mode;
+    ASSERT_EQ(chmod("Save.xml", 0600), 0);
+    std::filesystem::remove("Save.xml");
+  }
+  umask(mask);
+}
+
+TEST(SaveFile, KeepsASymbolicLinkAndReplacesItsTarget) {
+  struct Link {
+    const char* path;
+    const char* text;  // a leading '/' stands for the case's folder, to make an absolute link
+  };
+  struct Case {
+    const char* save;
+    std::vector<Link> links;
+    const char* target;
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"Save.xml", {{"Save.xml", "data/Real.xml"}}, "data/Real.xml", true},
+      // A relative link is read from the folder that holds it, not from the working one.
+      {"slots/Save.xml", {{"slots/Save.xml", "Real.xml"}}, "slots/Real.xml", true},
+      {"Save.xml",
+       {{"Save.xml", "slots/Hop.xml"}, {"slots/Hop.xml", "../data/Real.xml"}},
+       "data/Real.xml",
+       true},
+      {"Save.xml", {{"Save.xml", "/data/Real.xml"}}, "data/Real.xml", true},
+      // A link whose target is still to be made: the target is made, as a plain write does.
+      {"Save.xml", {{"Save.xml", "data/New.xml"}}, "data/New.xml", false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string folder = "case" + std::to_string(index++) + "/";
+    std::filesystem::create_directories(folder + "data");
+    std::filesystem::create_directories(folder + "slots");
+    if (c.targetExists) writeFile(folder + c.target, "old");
+    std::vector<std::string> texts;
+    for (const Link& link : c.links) {
+      std::string text = link.text[0] == '/'
+                             ? std::filesystem::current_path().string() + "/" + folder + link.text
+                             : link.text;
+      texts.push_back(text);
+      ASSERT_EQ(symlink(text.c_str(), (folder + link.path).c_str()), 0);
+    }
+    DocumentPtr document = makeDocument("New");
+    EXPECT_EQ(saveDocumentAtomically(document.get(), (folder + c.save).c_str()), 0) << folder;
+    for (size_t i = 0; i < c.links.size(); ++i) {
+      std::filesystem::path link(folder + c.links[i].path);
+      ASSERT_TRUE(std::filesystem::is_symlink(link)) << link;
+      EXPECT_EQ(std::filesystem::read_symlink(link).string(), texts[i]) << link;
+    }
+    EXPECT_EQ(readFile(folder + c.target), documentBytes("New")) << folder;
+    EXPECT_EQ(temporaryCount(folder.c_str()), 0) << folder;
+  }
+  // A circle of links has no target; nothing is written and the link stays.
+  ASSERT_EQ(symlink("Loop.xml", "Loop.xml"), 0);
+  DocumentPtr document = makeDocument("New");
+  EXPECT_EQ(saveDocumentAtomically(document.get(), "Loop.xml"), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink("Loop.xml"));
+}
+
+TEST(SaveFile, RemovesTheTemporaryFilesOfEndedProcessesOnly) {
+  const std::string dead = std::to_string(deadProcessId());
+  const std::string parent = std::to_string(getppid());
+  struct Leftover {
+    std::string name;
+    bool kept;
+  };
+  const Leftover leftovers[] = {
+      {"Save.xml." + dead + "-0.tmp", false},
+      {"Save.xml." + dead + "-17.tmp", false},
+      // An earlier process with our id: this one keeps no temporary file between saves.
+      {"Save.xml." + std::to_string(getpid()) + "-0.tmp", false},
+      {"Save.xml." + parent + "-0.tmp", true},  // a running process may still be saving
+      {"Save.xml.1-3.tmp", true},
+      {"Other.xml." + dead + "-0.tmp", true},  // another file's temporary
+      {"Save.xml." + dead + ".tmp", true},     // not a name the writer makes
+      {"Save.xml." + dead + "-0.tmp.keep", true},
+  };
+  for (const Leftover& leftover : leftovers) writeFile(leftover.name, "<half");
+  DocumentPtr document = makeDocument("New");
+  ASSERT_EQ(saveDocumentAtomically(document.get(), "Save.xml"), 0);
+  for (const Leftover& leftover : leftovers) {
+    EXPECT_EQ(fileExists(leftover.name), leftover.kept) << leftover.name;
+  }
+  EXPECT_EQ(readFile("Save.xml"), documentBytes("New"));
+}
+
+TEST(SaveFile, NeverReplacesASaveWithOneItsReaderRefuses) {
+  DocumentPtr huge = makeHugeDocument();
+  // First make sure the reader really refuses what xmlSaveFile writes for it.
+  ASSERT_GT(xmlSaveFile("written.xml", huge.get()), 10000000);
+  ASSERT_FALSE(readerAccepts("written.xml"));
+  std::filesystem::remove("written.xml");
+  const std::string previous = "<?xml version=\"1.0\"?>\n<GlobalSave>kept</GlobalSave>\n";
+  writeFile("Save.xml", previous);
+  EXPECT_EQ(saveDocumentAtomically(huge.get(), "Save.xml"), 1);
+  EXPECT_TRUE(readFile("Save.xml") == previous);  // not printed: it may be 10 MB
+  EXPECT_EQ(saveDocumentAtomically(huge.get(), "New.xml"), 1);
   EXPECT_EQ(fileCount(), 1);
 }
 
@@ -67,7 +226,7 @@ TEST(SaveFile, WritesIntoASubdirectory) {
   std::filesystem::create_directory("slots");
   DocumentPtr document = makeDocument("Root");
   ASSERT_EQ(saveDocumentAtomically(document.get(), "slots/Save.xml"), 0);
-  EXPECT_EQ(readFile("slots/Save.xml"), "<?xml version=\"1.0\"?>\n<Root>text &amp; more</Root>\n");
+  EXPECT_EQ(readFile("slots/Save.xml"), documentBytes("Root"));
 }
 
 TEST(SaveFile, AFailingStepLeavesThePreviousFileByteForByte) {
@@ -110,6 +269,75 @@ TEST(SaveFile, FailedDirectorySyncIsReportedButTheFileIsInPlace) {
   StepFailure failure(SaveStepSyncDirectory);
   DocumentPtr document = makeDocument("New");
   EXPECT_EQ(saveDocumentAtomically(document.get(), "Save.xml"), 1);
-  EXPECT_EQ(readFile("Save.xml"), "<?xml version=\"1.0\"?>\n<New>text &amp; more</New>\n");
+  EXPECT_EQ(readFile("Save.xml"), documentBytes("New"));
   EXPECT_EQ(fileCount(), 1);
+}
+
+namespace {
+
+// What runAsPlayer reports when the folder's permissions cannot be made to apply.
+constexpr int kPermissionsIgnored = 77;
+
+// Runs the save in a child process that the folder's permissions apply to, and gives its
+// result. Root passes every permission check, so as root the child first becomes the unused
+// "nobody" user; when it cannot, or when it can still make a file in the folder anyway, the
+// result is kPermissionsIgnored.
+int runAsPlayer(xmlDocPtr document, const char* path, const char* folder) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kPermissionsIgnored);
+    std::string probe = std::string(folder) + "/probe";
+    int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      close(fd);
+      unlink(probe.c_str());
+      _exit(kPermissionsIgnored);
+    }
+    _exit(saveDocumentAtomically(document, path));
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Opens a folder again when the test ends, so that it can be removed.
+struct WritableAgain {
+  const char* folder;
+  ~WritableAgain() { chmod(folder, 0755); }
+};
+
+}  // namespace
+
+TEST(SaveFile, WritesInPlaceInAFolderWhereNoFileCanBeMade) {
+  const std::string previous = "<?xml version=\"1.0\"?>\n<Old>kept</Old>\n";
+  writeFile("locked/Save.xml", previous);
+  ASSERT_EQ(chmod("locked/Save.xml", 0666), 0);
+  ASSERT_EQ(chmod("locked", 0555), 0);
+  WritableAgain reopen{"locked"};
+  ASSERT_EQ(chmod(".", 0755), 0);  // so that the unprivileged child can reach the folder
+  struct stat before;
+  ASSERT_EQ(stat("locked/Save.xml", &before), 0);
+
+  // A document the reader would refuse is not written even there.
+  DocumentPtr huge = makeHugeDocument();
+  int refused = runAsPlayer(huge.get(), "locked/Save.xml", "locked");
+  if (refused == kPermissionsIgnored) {
+    GTEST_SKIP() << "permission checks do not apply to this process (root that cannot become "
+                    "another user), so no folder can refuse it a new file";
+  }
+  EXPECT_EQ(refused, 1);
+  EXPECT_TRUE(readFile("locked/Save.xml") == previous);
+
+  DocumentPtr document = makeDocument("New");
+  EXPECT_EQ(runAsPlayer(document.get(), "locked/Save.xml", "locked"), 0);
+  EXPECT_EQ(readFile("locked/Save.xml"), documentBytes("New"));
+  struct stat after;
+  ASSERT_EQ(stat("locked/Save.xml", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, written in place
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_EQ(fileCount("locked"), 1);
+
+  // Without a save to write over, nothing can be kept: the failure is reported.
+  EXPECT_EQ(runAsPlayer(document.get(), "locked/Other.xml", "locked"), 1);
+  EXPECT_EQ(fileCount("locked"), 1);
 }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -340,4 +341,49 @@ TEST(SaveFile, WritesInPlaceInAFolderWhereNoFileCanBeMade) {
   // Without a save to write over, nothing can be kept: the failure is reported.
   EXPECT_EQ(runAsPlayer(document.get(), "locked/Other.xml", "locked"), 1);
   EXPECT_EQ(fileCount("locked"), 1);
+}
+
+TEST(SaveFile, AKillAtAnyMomentLeavesOneWholeDocumentAndNoPileOfTemporaries) {
+  DocumentPtr older = makeDocument("Old");
+  DocumentPtr newer = makeDocument("New");
+  ASSERT_EQ(saveDocumentAtomically(older.get(), "Save.xml"), 0);
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> pause(0, 3000);  // microseconds after the first save
+  int killedMidSave = 0;
+  for (int round = 0; round < 200; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      alarm(30);  // never outlive a parent that stopped early
+      for (unsigned save = 0;; ++save) {
+        (void)saveDocumentAtomically(save % 2 ? newer.get() : older.get(), "Save.xml");
+        if (save == 0 && write(ready[1], "r", 1) != 1) _exit(2);
+      }
+    }
+    close(ready[1]);
+    char signal = 0;
+    bool started = read(ready[0], &signal, 1) == 1;
+    close(ready[0]);
+    usleep(static_cast<useconds_t>(pause(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started) << round;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << round;
+
+    ASSERT_TRUE(readerAccepts("Save.xml")) << round;
+    const std::string bytes = readFile("Save.xml");
+    ASSERT_TRUE(bytes == documentBytes("Old") || bytes == documentBytes("New")) << round;
+    // The child's saves removed what earlier children left, so at most its own remains.
+    int temporaries = temporaryCount();
+    ASSERT_LE(temporaries, 1) << round;
+    killedMidSave += temporaries;
+  }
+  ASSERT_EQ(saveDocumentAtomically(newer.get(), "Save.xml"), 0);
+  EXPECT_EQ(readFile("Save.xml"), documentBytes("New"));
+  EXPECT_EQ(fileCount(), 1);
+  RecordProperty("KillsThatLeftATemporary", killedMidSave);
 }

@@ -53,7 +53,9 @@ bool makeContainers(ScriptContext* context) {
   context->statementNames = createStringList();
   context->statementArguments = createStringList();
   context->labels = createDictionary(1000, 1000);
-  context->textBoxRect = TextBoxRect{0, 0, 100, 100};
+  // The message window's own rectangle until a "textbox" command moves it: a save taken
+  // before any such command must bring the window back as it was, not shrink it.
+  context->textBoxRect = TextBoxRect{0, 0, 640, 480};
   context->messageKind = MessageNone;
   return context->variables && context->globalVariableNames && context->localVariableNames &&
          context->commands && context->blockNames && context->blockArguments &&

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/engine_context.h"
 #include "player/scenario_task.h"
@@ -297,6 +298,10 @@ TEST_F(SystemMenu, LoadingBringsBackThePictureTheTextAndTheNextStop) {
   EXPECT_EQ(play_.scenarioState(), stateWaitReader);
   EXPECT_EQ(play_.screenPixel(620, 460), kBlue);
   EXPECT_EQ(play_.windowPixel(620, 460), kBlue);
+  // The story never moved the message window, so the load keeps it whole.
+  EXPECT_EQ((std::vector<int>{messageBox()->x, messageBox()->y, messageBox()->width,
+                              messageBox()->height}),
+            (std::vector<int>{0, 0, 640, 480}));
   EXPECT_EQ(messageBox()->lineCount, 1);
   EXPECT_EQ(messageBox()->lines[0]->w, textWidth("Two"));
   readOn(1);

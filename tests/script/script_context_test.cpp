@@ -73,7 +73,7 @@ TEST(ScriptContext, StartsWithItsDefaults) {
   EXPECT_EQ(script->messageKind, MessageNone);
   EXPECT_STREQ(script->fileName, "");
   TextBoxRect rect = copyTextBoxRect(script.get());
-  EXPECT_EQ(std::vector({rect.x, rect.y, rect.width, rect.height}), std::vector({0, 0, 100, 100}));
+  EXPECT_EQ(std::vector({rect.x, rect.y, rect.width, rect.height}), std::vector({0, 0, 640, 480}));
   EXPECT_EQ(scriptLayerDefinitions(script.get()), script->layerDefinitions);
   EXPECT_EQ(layerCount(scriptLayerDefinitions(script.get())), 1);
   ASSERT_NE(scriptSettings(script.get()), nullptr);

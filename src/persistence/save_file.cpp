@@ -30,7 +30,6 @@
 #include <memory>
 #include <string>
 
-#include "resources/archive.h"
 #include "resources/xml_query.h"
 
 namespace {
@@ -150,33 +149,6 @@ bool readerAcceptsFile(const std::string& path) {
   return query != nullptr;
 }
 
-// A one-entry archive over bytes in memory, so that a document that cannot be written to a
-// file first is still checked by the reader's own entry point. Only the four slots that
-// xmlQueryOpenEntry uses are filled.
-struct MemoryEntry {
-  const char* bytes;
-  int size;
-};
-
-int memoryOpen(Archive*, const char*) { return ArchiveOk; }
-
-int memoryRead(Archive* archive, void* buffer, int itemSize, int itemCount) {
-  auto* entry = static_cast<MemoryEntry*>(archive->state);
-  if (itemSize != 1 || itemCount < 0) return 0;
-  int count = itemCount < entry->size ? itemCount : entry->size;
-  std::memcpy(buffer, entry->bytes, static_cast<size_t>(count));
-  return count;
-}
-
-int memorySize(Archive* archive) { return static_cast<MemoryEntry*>(archive->state)->size; }
-
-int memoryClose(Archive*) { return ArchiveOk; }
-
-const ArchiveOps memoryEntryOps = {
-    memoryOpen, nullptr, nullptr,    nullptr, nullptr, nullptr,
-    memoryRead, nullptr, memorySize, nullptr, nullptr, memoryClose,
-};
-
 struct XmlFree {
   void operator()(xmlChar* text) const { xmlFree(text); }
 };
@@ -188,9 +160,7 @@ bool readerAcceptsDocument(xmlDocPtr document) {
   xmlDocDumpMemory(document, &dumped, &size);
   std::unique_ptr<xmlChar, XmlFree> bytes(dumped);
   if (!bytes || size <= 0) return false;
-  MemoryEntry entry = {reinterpret_cast<const char*>(bytes.get()), size};
-  Archive archive = {&entry, &memoryEntryOps};
-  XmlQuery* query = xmlQueryOpenEntry(&archive, "memory");
+  XmlQuery* query = xmlQueryOpenMemory(reinterpret_cast<const char*>(bytes.get()), size);
   xmlQueryClose(query);
   return query != nullptr;
 }

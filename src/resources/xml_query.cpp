@@ -85,6 +85,11 @@ XmlQuery* xmlQueryOpenEntry(Archive* archive, const char* name) {
   return parseDocument(buffer.get(), got);
 }
 
+XmlQuery* xmlQueryOpenMemory(const char* bytes, int size) {
+  if (!bytes) return nullptr;
+  return parseDocument(bytes, size);
+}
+
 int xmlQuerySelect(XmlQuery* query, const char* expression) {
   if (!query) return 1;
   dropSelection(query);

@@ -17,6 +17,8 @@ struct XmlQuery {
 
 XmlQuery* xmlQueryOpenFile(const char* path);
 XmlQuery* xmlQueryOpenEntry(Archive* archive, const char* name);
+// The document in size bytes of memory, parsed as the two above parse theirs.
+XmlQuery* xmlQueryOpenMemory(const char* bytes, int size);
 // 0 when the expression selected a node set (which may be empty only if it once held nodes);
 // 1, with no current selection, otherwise or when query is null.
 int xmlQuerySelect(XmlQuery* query, const char* expression);

@@ -234,6 +234,9 @@ TEST_F(LocalSaveTest, LoadHandlesEachShapeOfFile) {
        {{"textbox", ""}, {"*t", "Error : Load select."}}, {}, "Error : Load select.", 1},
       {"an empty sentence", "<MessageList type=\"sentence\"><message/></MessageList>", 0,
        {{"textbox", ""}, {"*t", ""}}, {}, "", 1},
+      {"empty texts give no commands",
+       "<TextDatas><titleName></titleName><maskStatus/></TextDatas>", 0, {{"textbox", ""}}, {},
+       "One", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,6 +18,7 @@
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/script_context.h"
+#include "script/text_buffer.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/play_driver.h"
@@ -43,8 +44,10 @@ const char* kStory =
     "@One.\n"
     "#bg blue.bmp\n"
     "#variable score=5\n"
+    "#music calm.ogg\n"
     "@Two.\n"
     "#variable score=9\n"
+    "#music storm.ogg\n"
     "#bg red.bmp\n"
     "#chapter Later\n"
     "@Three.\n"
@@ -294,6 +297,8 @@ TEST_F(SystemMenu, LoadingBringsBackThePictureTheTextAndTheNextStop) {
   EXPECT_NEAR(play_.screenPixel(620, 460).b, 155, 2);
   EXPECT_EQ(message(), "Two");
   EXPECT_EQ(score(), 5);
+  EXPECT_STREQ(textBufferData(play_.scenario()->script->statusTexts[StatusMusic]), "calm.ogg");
+  EXPECT_STREQ(textBufferData(play_.scenario()->script->chapterName), "Prologue");
   closeMenu();
   EXPECT_EQ(play_.scenarioState(), stateWaitReader);
   EXPECT_EQ(play_.screenPixel(620, 460), kBlue);

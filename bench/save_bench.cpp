@@ -35,9 +35,8 @@ ScriptContext* typicalGame() {
   std::string layers = "<LayerList>";
   const char* names[] = {"bg", "left", "center", "right", "effect"};
   for (int i = 0; i < 5; ++i) {
-    layers += std::string("<Layer><name>") + names[i] + "</name><priority>" +
-              std::to_string(i) + "</priority><x>0</x><y>0</y><width>640</width>" +
-              "<height>480</height></Layer>";
+    layers += std::string("<Layer><name>") + names[i] + "</name><priority>" + std::to_string(i) +
+              "</priority><x>0</x><y>0</y><width>640</width>" + "<height>480</height></Layer>";
   }
   writeText("ta/Layers.xml", layers + "</LayerList>");
   std::string variables = "<VariableList>";
@@ -46,8 +45,8 @@ ScriptContext* typicalGame() {
     variables += "<variable type=\"local\">flag" + std::to_string(i) + "</variable>";
     start += "#variable flag" + std::to_string(i) + "=" + std::to_string(i * 37) + "\n";
   }
-  writeText("ta/Variables.xml", variables + "<variable type=\"global\">plays</variable>" +
-                                    "</VariableList>");
+  writeText("ta/Variables.xml",
+            variables + "<variable type=\"global\">plays</variable>" + "</VariableList>");
   start +=
       "#bg room.png\n#left mio_smile.png\n#right ren_normal.png\n#music theme.ogg\n"
       "#title \"The Lighthouse\"\n#chapter \"Chapter 2: Night\"\n#textbox 20,330,600,140\n"

@@ -123,8 +123,8 @@ bool addTextDatas(xmlNodePtr root, ScriptContext* context) {
 
 bool addTextBoxRect(xmlNodePtr root, ScriptContext* context) {
   char digits[4][16];
-  const int values[] = {context->textBoxRect.x, context->textBoxRect.y,
-                        context->textBoxRect.width, context->textBoxRect.height};
+  const int values[] = {context->textBoxRect.x, context->textBoxRect.y, context->textBoxRect.width,
+                        context->textBoxRect.height};
   for (int i = 0; i < 4; ++i) std::snprintf(digits[i], sizeof digits[i], "%d", values[i]);
   static const char* const names[] = {"x", "y", "width", "height"};
   const char* const texts[] = {digits[0], digits[1], digits[2], digits[3]};
@@ -136,8 +136,7 @@ bool addMessage(xmlNodePtr root, ScriptContext* context) {
   if (!list) return false;
   if (context->messageKind == MessageSentence) {
     return xmlNewProp(list, xmlText("type"), xmlText("sentence")) && addText(list, "\n\t\t") &&
-           addElement(list, "message", textBufferData(context->message)) &&
-           addText(list, "\n\t");
+           addElement(list, "message", textBufferData(context->message)) && addText(list, "\n\t");
   }
   if (!xmlNewProp(list, xmlText("type"), xmlText("select")) || !addText(list, "\n")) {
     return false;
@@ -169,9 +168,8 @@ DocumentPtr buildDocument(ScriptContext* context) {
   DocumentPtr document = newSaveDocument("LocalSave");
   if (!document) return nullptr;
   xmlNodePtr root = xmlDocGetRootElement(document.get());
-  bool built = addText(root, "\n\t") && addVariables(root, context) &&
-               addText(root, "\n\n\t") && addLayers(root, context) &&
-               addText(root, "\n\n\t") && addTextDatas(root, context) &&
+  bool built = addText(root, "\n\t") && addVariables(root, context) && addText(root, "\n\n\t") &&
+               addLayers(root, context) && addText(root, "\n\n\t") && addTextDatas(root, context) &&
                addText(root, "\n\n\t") && addTextBoxRect(root, context) && addText(root, "\n");
   if (built && context->messageKind != MessageNone) {
     built = addText(root, "\n\t") && addMessage(root, context) && addText(root, "\n");
@@ -225,20 +223,15 @@ void restoreTextDatas(ScriptContext* context, XmlQuery* query) {
 }
 
 void restoreLayers(ScriptContext* context, XmlQuery* query) {
-  if (xmlQuerySelect(query, "/LocalSave/LayerList/layer") != 0) return;
-  int count = xmlQueryCount(query);
-  for (int i = 0; i < count; ++i) {
-    xmlNodePtr node = xmlQueryItem(query, i);
-    const char* name = nodeAttribute(node, "name");
-    const char* text = nodeText(node);
-    if (!name || !text) continue;
-    DictionaryEntry* entry = dictionaryFind(context->commands, name, true);
-    if (entry && entryNumber(entry) == CommandLayer) {
-      textBufferSet(static_cast<TextBuffer*>(entryPointer(entry)), text);
-    }
-    // Any other name still becomes a command of that name, as the file asks.
-    appendBlockCommand(context, name, text);
-  }
+  forEachNamedText(query, "/LocalSave/LayerList/layer",
+                   [context](const char* name, const char* text) {
+                     DictionaryEntry* entry = dictionaryFind(context->commands, name, true);
+                     if (entry && entryNumber(entry) == CommandLayer) {
+                       textBufferSet(static_cast<TextBuffer*>(entryPointer(entry)), text);
+                     }
+                     // Any other name still becomes a command of that name, as the file asks.
+                     appendBlockCommand(context, name, text);
+                   });
 }
 
 void restoreTextBoxRect(ScriptContext* context, XmlQuery* query) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "resources/xml_query.h"
 #include "script/containers.h"
 #include "script/script_context.h"
 
@@ -33,14 +32,9 @@ int savedNumber(const char* text) {
 }
 
 void restoreVariables(XmlQuery* query, const char* expression, ScriptContext* context) {
-  if (!context->variables || xmlQuerySelect(query, expression) != 0) return;
-  int count = xmlQueryCount(query);
-  for (int i = 0; i < count; ++i) {
-    xmlNodePtr node = xmlQueryItem(query, i);
-    const char* name = nodeAttribute(node, "name");
-    const char* text = nodeText(node);
-    if (!name || !text) continue;
+  if (!context->variables) return;
+  forEachNamedText(query, expression, [context](const char* name, const char* text) {
     DictionaryEntry* entry = dictionaryFind(context->variables, name, true);
     if (entry) setEntryNumber(entry, savedNumber(text));
-  }
+  });
 }

@@ -22,11 +22,11 @@ class LocalSaveTest : public ::testing::Test {
   // A game of two layers (bg, chara), two local variables and a global one, whose "start"
   // and "scene2" files are given.
   ScriptPtr game(const std::string& start, const std::string& scene2 = "@Two.\n") {
-    return makeScript({{"Layers.xml", layersXml({"bg", "chara"})},
-                       {"Variables.xml",
-                        variablesXml({{"hp", "local"}, {"gold", "local"}, {"plays", "global"}})},
-                       {"start", start},
-                       {"scene2", scene2}});
+    return makeScript(
+        {{"Layers.xml", layersXml({"bg", "chara"})},
+         {"Variables.xml", variablesXml({{"hp", "local"}, {"gold", "local"}, {"plays", "global"}})},
+         {"start", start},
+         {"scene2", scene2}});
   }
 
   // Every field a save holds, set to a value of its own.
@@ -102,13 +102,14 @@ TEST_F(LocalSaveTest, WritesTheExactBytesForEachKindOfMessage) {
   ASSERT_GE(stringListAppend(context->choiceTexts, ""), 0);
   context->messageKind = MessageSelect;
   ASSERT_EQ(saveLocalSave(context.get(), 7), 0);
-  EXPECT_EQ(readFile("LocalSave07.xml"), std::string(kHead) +
-                                             "\t<MessageList type=\"select\">\n"
-                                             "\t\t<message label=\"yes_label\">Yes, please</message>\n"
-                                             "\t\t<message label=\"no\"></message>\n"
-                                             "\t</MessageList>\n"
-                                             "\n" +
-                                             kTail);
+  EXPECT_EQ(readFile("LocalSave07.xml"),
+            std::string(kHead) +
+                "\t<MessageList type=\"select\">\n"
+                "\t\t<message label=\"yes_label\">Yes, please</message>\n"
+                "\t\t<message label=\"no\"></message>\n"
+                "\t</MessageList>\n"
+                "\n" +
+                kTail);
 
   context->messageKind = MessageNone;
   ASSERT_EQ(saveLocalSave(context.get(), 7), 0);
@@ -178,8 +179,8 @@ TEST_F(LocalSaveTest, LoadRestoresTheStateAndRefillsTheBlockInOrder) {
             "<MessageList type=\"sentence\"><message>Saved &amp; sound</message></MessageList>");
   ASSERT_EQ(loadLocalSave(context.get(), 2), 0);
   EXPECT_EQ(variable(context.get(), "hp"), -17);
-  EXPECT_EQ(variable(context.get(), "gold"), 8);    // not in the file
-  EXPECT_EQ(variable(context.get(), "plays"), 9);   // the reader takes any declared name
+  EXPECT_EQ(variable(context.get(), "gold"), 8);   // not in the file
+  EXPECT_EQ(variable(context.get(), "plays"), 9);  // the reader takes any declared name
   EXPECT_EQ(block(context.get()), (Pairs{{"title", "Cape"},
                                          {"music", "night.ogg"},
                                          {"trans", "on"},
@@ -215,28 +216,63 @@ TEST_F(LocalSaveTest, LoadHandlesEachShapeOfFile) {
   };
   const Case cases[] = {
       {"position before the file name counts for nothing",
-       "<TextDatas><nowSeekNum>3</nowSeekNum><nowFileName>scene2</nowFileName></TextDatas>", 0,
-       {{"textbox", ""}}, {}, "One", 0},
+       "<TextDatas><nowSeekNum>3</nowSeekNum><nowFileName>scene2</nowFileName></TextDatas>",
+       0,
+       {{"textbox", ""}},
+       {},
+       "One",
+       0},
       {"a missing scenario file keeps the statements and takes the position",
-       "<TextDatas><nowFileName>gone</nowFileName><nowSeekNum>1</nowSeekNum></TextDatas>", 0,
-       {{"textbox", ""}}, {}, "One", 1},
+       "<TextDatas><nowFileName>gone</nowFileName><nowSeekNum>1</nowSeekNum></TextDatas>",
+       0,
+       {{"textbox", ""}},
+       {},
+       "One",
+       1},
       {"three choices in order; one without its label is dropped",
        "<MessageList type=\"select\"><message label=\"a\">First</message>"
        "<message>No label</message><message label=\"b\">Second</message>"
        "<message label=\"c\">Third</message></MessageList>",
-       0, {{"textbox", ""}, {"*ss", ""}}, {{"a", "First"}, {"b", "Second"}, {"c", "Third"}},
-       "One", 1},
-      {"an unknown message type", "<MessageList type=\"poem\"/>", 0,
-       {{"textbox", ""}, {"*t", "Error : Load message."}}, {}, "Error : Load message.", 1},
-      {"a sentence without its message", "<MessageList type=\"sentence\"/>", 0,
-       {{"textbox", ""}, {"*t", "Error : Load sentence."}}, {}, "Error : Load sentence.", 1},
-      {"choices without any", "<MessageList type=\"select\"/>", 0,
-       {{"textbox", ""}, {"*t", "Error : Load select."}}, {}, "Error : Load select.", 1},
-      {"an empty sentence", "<MessageList type=\"sentence\"><message/></MessageList>", 0,
-       {{"textbox", ""}, {"*t", ""}}, {}, "", 1},
+       0,
+       {{"textbox", ""}, {"*ss", ""}},
+       {{"a", "First"}, {"b", "Second"}, {"c", "Third"}},
+       "One",
+       1},
+      {"an unknown message type",
+       "<MessageList type=\"poem\"/>",
+       0,
+       {{"textbox", ""}, {"*t", "Error : Load message."}},
+       {},
+       "Error : Load message.",
+       1},
+      {"a sentence without its message",
+       "<MessageList type=\"sentence\"/>",
+       0,
+       {{"textbox", ""}, {"*t", "Error : Load sentence."}},
+       {},
+       "Error : Load sentence.",
+       1},
+      {"choices without any",
+       "<MessageList type=\"select\"/>",
+       0,
+       {{"textbox", ""}, {"*t", "Error : Load select."}},
+       {},
+       "Error : Load select.",
+       1},
+      {"an empty sentence",
+       "<MessageList type=\"sentence\"><message/></MessageList>",
+       0,
+       {{"textbox", ""}, {"*t", ""}},
+       {},
+       "",
+       1},
       {"empty texts give no commands",
-       "<TextDatas><titleName></titleName><maskStatus/></TextDatas>", 0, {{"textbox", ""}}, {},
-       "One", 1},
+       "<TextDatas><titleName></titleName><maskStatus/></TextDatas>",
+       0,
+       {{"textbox", ""}},
+       {},
+       "One",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -122,10 +122,11 @@ TEST_F(DemoGame, TheEnglishRouteReachesTheEndAndAPlayAgainCountsAndOpensTheEpilo
   EXPECT_EQ(play_.caption(), "Chapter 1: Dawn - Tirnel");
   // The first line of the paragraph takes every word that fits.
   readUntil("The old lighthouse");
-  EXPECT_EQ(play_.messageLines(),
-            (std::vector<std::string>{"Cape Tirnel, just before sunrise",
-                                      "The old lighthouse still stands at the edge of the cliff, as",
-                                      "it has for a hundred years"}));
+  EXPECT_EQ(
+      play_.messageLines(),
+      (std::vector<std::string>{"Cape Tirnel, just before sunrise",
+                                "The old lighthouse still stands at the edge of the cliff, as",
+                                "it has for a hundred years"}));
   readUntil("Good morning");
   // Mio's sprite is colour-keyed: its key-coloured corner shows the sky behind it.
   EXPECT_NE(play_.screenPixel(41, 121), kKeyColour);

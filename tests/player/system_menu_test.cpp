@@ -66,10 +66,9 @@ const char* kStory =
 void writeGame(int slotCount = 3, const char* story = kStory) {
   writeFile("ta/Layers.xml", kLayers);
   writeFile("ta/Variables.xml", kVariables);
-  writeFile("ta/Settings.xml",
-            "<Settings><SaveInfomation><seveMax>" + std::to_string(slotCount) +
-                "</seveMax><seveName>%chapter%</seveName></SaveInfomation>"
-                "<creditMessage>Made by us\nThanks</creditMessage></Settings>");
+  writeFile("ta/Settings.xml", "<Settings><SaveInfomation><seveMax>" + std::to_string(slotCount) +
+                                   "</seveMax><seveName>%chapter%</seveName></SaveInfomation>"
+                                   "<creditMessage>Made by us\nThanks</creditMessage></Settings>");
   writeFile("ta/start", story);
   writeFile("ga/red.bmp", solidBmp(640, 480, kRed));
   writeFile("ga/blue.bmp", solidBmp(640, 480, kBlue));

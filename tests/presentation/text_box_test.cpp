@@ -86,7 +86,9 @@ TEST_F(TextBoxTest, LinesBreakWhereAReaderExpects) {
   };
   const Case cases[] = {
       // A word that fits stays on the line; the blank after it hangs.
-      {"at the edge of the cliff, as it has stood", "at the edge of the cliff, as", 0,
+      {"at the edge of the cliff, as it has stood",
+       "at the edge of the cliff, as",
+       0,
        {"at the edge of the cliff, as", "it has stood"}},
       {"Hello world again and again", "Hello world", 0, {"Hello world", "again and", "again"}},
       {"Hello world", "Hello world", 0, {"Hello world"}},
@@ -104,7 +106,9 @@ TEST_F(TextBoxTest, LinesBreakWhereAReaderExpects) {
       {"Hello world\nagain", "Hello world", 0, {"Hello world", "again"}},
       // Japanese breaks between characters, but "。", "、" and closing brackets never start
       // a line and opening brackets never end one.
-      {"吾輩は猫である。名前はまだ無い。", "吾輩は猫である", 0,
+      {"吾輩は猫である。名前はまだ無い。",
+       "吾輩は猫である",
+       0,
        {"吾輩は猫であ", "る。名前はまだ", "無い。"}},
       {"「はい」と言った、", "「はい", 0, {"「は", "い」と", "言っ", "た、"}},
       {"空は青い「海」", "空は青い「", 0, {"空は青い", "「海」"}},
@@ -120,8 +124,7 @@ TEST_F(TextBoxTest, LinesBreakWhereAReaderExpects) {
 }
 
 TEST_F(TextBoxTest, SetTextRendersTheLinesOfTheLayout) {
-  TextBox* box = createTextBox(manager, 0, 0, static_cast<uint16_t>(textWidth("Hello world")),
-                               480);
+  TextBox* box = createTextBox(manager, 0, 0, static_cast<uint16_t>(textWidth("Hello world")), 480);
   setText(manager, box, "Hello world again and again");
   EXPECT_EQ(lineWidths(box), widthsOf({"Hello world", "again and", "again"}));
   for (int width : lineWidths(box)) EXPECT_LE(width, box->width);

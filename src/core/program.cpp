@@ -4,12 +4,15 @@
 // by one drain is therefore seen by exactly the one frame that follows it and is cleared
 // after that frame. The picture reaches the window only when the tail task posts an expose
 // event, so an unchanged screen costs no copy.
+//
+// Start-up is silent unless TIRNEL_LOG asks for the reasons (see startup_log.h).
 #include "core/program.h"
 
 #include <SDL/SDL_mixer.h>
 #include <SDL/SDL_ttf.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -17,6 +20,9 @@
 #include "core/engine_random.h"
 #include "core/input.h"
 #include "core/scheduler.h"
+#include "core/startup_log.h"
+#include "presentation/font_path.h"
+#include "presentation/layer_manager.h"
 
 namespace {
 
@@ -93,30 +99,58 @@ void seedRandom() {
   seedEngineRandom(first * second);
 }
 
+// Without a face the engine still runs, but shows no text at all; the log says why. The
+// layer manager opened the font last while it was made, so SDL's error text is still that of
+// the failed open.
+void reportMissingFont() {
+  auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+  if (!startupLogOn() || !manager || manager->font) return;
+  char reason[512];
+  std::snprintf(reason, sizeof reason, "%s", TTF_GetError());
+  char path[4096];
+  int faceIndex = 0;
+  if (!findFontPath(path, sizeof path, &faceIndex)) {
+    logStartupFailure("no font for the text, which stays hidden",
+                      "TIRNEL_FONT names no readable file and fontconfig finds no serif face");
+    return;
+  }
+  char step[4200];
+  std::snprintf(step, sizeof step, "cannot open the font %s, so the text stays hidden", path);
+  logStartupFailure(step, reason);
+}
+
+// Ends a start-up that failed at the named step: the reason goes to the log, and the
+// libraries brought up so far are closed again.
+int failStartup(const char* step, const char* reason, bool fontsUp) {
+  logStartupFailure(step, reason);
+  if (fontsUp) TTF_Quit();
+  SDL_Quit();
+  return 1;
+}
+
 }  // namespace
 
+// Video and audio are brought up one after the other rather than in one SDL_Init call, so
+// that a missing sound driver is reported as the audio step, not as SDL as a whole.
 int startEngine() {
   chooseRenderingPath();
-  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0) return 1;
-  if (TTF_Init() != 0) {
-    SDL_Quit();
-    return 1;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    return failStartup("cannot open the display", SDL_GetError(), false);
   }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    return failStartup("cannot open the audio device", SDL_GetError(), false);
+  }
+  if (TTF_Init() != 0) return failStartup("cannot start the font library", TTF_GetError(), false);
   SDL_EnableKeyRepeat(200, 200);
   fullScreenOn = 0;
   display = setWindowMode(0);
-  if (!display) {
-    TTF_Quit();
-    SDL_Quit();
-    return 1;
-  }
+  if (!display) return failStartup("cannot open the 640x480 window", SDL_GetError(), true);
   SDL_WM_SetCaption(" - Tirnel", nullptr);
   if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 4096) != 0) {
-    TTF_Quit();
-    SDL_Quit();
-    return 1;
+    return failStartup("cannot open the audio device", Mix_GetError(), true);
   }
   initScheduler();
+  reportMissingFont();
   seedRandom();
   return 0;
 }

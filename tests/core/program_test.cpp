@@ -5,10 +5,13 @@
 #include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine_alloc.h"
@@ -17,6 +20,7 @@
 #include "core/input.h"
 #include "core/scheduler.h"
 #include "presentation/layer_manager.h"
+#include "support/files.h"
 
 namespace {
 
@@ -416,6 +420,83 @@ TEST_F(ProgramTest, StartUpFailuresEndWithStatusOneAndNoMessage) {
   EXPECT_EQ(TTF_WasInit(), 0);
   EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
   EXPECT_TRUE(seen.empty());
+}
+
+SDL_Surface* refuseWithAReason(int, int, int, Uint32) {
+  SDL_SetError("refused by the test");
+  return nullptr;
+}
+
+struct LogCase {
+  const char* name;
+  VideoModeFunction setMode;
+  std::vector<std::pair<const char*, const char*>> environment;
+  const char* line;  // the start of the one line expected
+};
+
+TEST_F(ProgramTest, WithTheLogOnEachFailedStepSaysWhyInOneLine) {
+  ScopedEnv log("TIRNEL_LOG", "1");
+  const LogCase cases[] = {
+      {"no video mode",
+       refuseWithAReason,
+       {},
+       "tirnel: cannot open the 640x480 window: refused by the test\n"},
+      {"no video driver",
+       nullptr,
+       {{"SDL_VIDEODRIVER", "no-such-driver"}},
+       "tirnel: cannot open the display: "},
+      {"no audio driver",
+       nullptr,
+       {{"SDL_AUDIODRIVER", "no-such-driver"}},
+       "tirnel: cannot open the audio device: "},
+      // The disk driver opens its file only when the device is opened.
+      {"no audio device",
+       nullptr,
+       {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "no-such-folder/audio.raw"}},
+       "tirnel: cannot open the audio device: "},
+  };
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<ScopedEnv>> environment;
+    for (const auto& [name, value] : c.environment) {
+      environment.push_back(std::make_unique<ScopedEnv>(name, value));
+    }
+    setVideoModeFunction(c.setMode);
+    std::string output;
+    EXPECT_EQ(runQuietly(&output), 1);
+    EXPECT_EQ(output.rfind(c.line, 0), 0u) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_NE(output.substr(std::min(output.size(), std::strlen(c.line))), "\n")
+        << "no reason given: " << output;
+  }
+  ScopedEnv off("TIRNEL_LOG", "0");
+  setVideoModeFunction(refuseWithAReason);
+  std::string output;
+  EXPECT_EQ(runQuietly(&output), 1);
+  EXPECT_EQ(output, "") << "TIRNEL_LOG=0 is off";
+}
+
+// Without a face the engine runs on, showing no text, and the log names the file it tried.
+TEST_F(ProgramTest, WithTheLogOnAFontThatDoesNotOpenIsNamed) {
+  ScopedEnv log("TIRNEL_LOG", "1");
+  writeFile("not-a-font.ttf", "these bytes are no font");
+  char full[4096];
+  ASSERT_NE(realpath("not-a-font.ttf", full), nullptr);
+  ScopedEnv font("TIRNEL_FONT", full);
+  ::testing::internal::CaptureStderr();
+  start();
+  std::string output = ::testing::internal::GetCapturedStderr();
+  std::string expected =
+      std::string("tirnel: cannot open the font ") + full + ", so the text stays hidden: ";
+  EXPECT_EQ(output.rfind(expected, 0), 0u) << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+}
+
+TEST_F(ProgramTest, WithTheLogOnAGoodStartSaysNothing) {
+  ScopedEnv log("TIRNEL_LOG", "1");
+  ::testing::internal::CaptureStderr();
+  start();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(ProgramTest, ChoosesTheSoftwarePathUnlessTheUserChoseOne) {

@@ -5,7 +5,11 @@
 // after that frame. The picture reaches the window only when the tail task posts an expose
 // event, so an unchanged screen costs no copy.
 //
-// Start-up is silent unless TIRNEL_LOG asks for the reasons (see startup_log.h).
+// Start-up is silent unless TIRNEL_LOG asks for the reasons (see startup_log.h). Full screen
+// is sdl12-compat's: the 640x480 picture scaled to the desktop with its aspect kept. Changing
+// the mode leaves the new window black and, on a real X server, queues pointer motions of its
+// own; so after a change the picture is shown again at once, and those motions are not taken
+// as the reader's.
 #include "core/program.h"
 
 #include <SDL/SDL_mixer.h>
@@ -21,6 +25,7 @@
 #include "core/input.h"
 #include "core/scheduler.h"
 #include "core/startup_log.h"
+#include "core/x11_window.h"
 #include "presentation/font_path.h"
 #include "presentation/layer_manager.h"
 
@@ -34,6 +39,20 @@ constexpr int kFrameDelayMs = 5;
 SDL_Surface* display = nullptr;
 int fullScreenOn = 0;
 VideoModeFunction setVideoMode = SDL_SetVideoMode;
+
+// The pointer motions a mode change makes itself. SDL puts the pointer back at its place in
+// the window, which has moved, and reports that place again at the picture's new scale, all
+// before SDL_SetVideoMode returns; so every motion event in the rest of the drain that
+// changed the mode is the change's own, not the reader's, and sets no code. The place of the
+// last of them is kept, and later motion events that still report it (the window system
+// telling of the new window late) set none either; the first motion elsewhere ends this.
+struct ModeChangeMotion {
+  bool armed;      // motion events at (x, y) set no code
+  bool sameDrain;  // every motion event sets no code, until the drain ends
+  int x;
+  int y;
+};
+ModeChangeMotion modeChangeMotion = {false, false, 0, 0};
 
 // How sdl12-compat presents the window, unless the user chose otherwise: SDL's software
 // renderer on a plain X framebuffer. SDL's own default, the OpenGL renderer, and even the
@@ -50,6 +69,30 @@ SDL_Surface* setWindowMode(int full) {
   return setVideoMode(kWindowWidth, kWindowHeight, 0, full ? SDL_FULLSCREEN : 0);
 }
 
+// Copies the layer manager's finished picture to the window.
+void presentPicture() {
+  auto* picture = static_cast<SDL_Surface*>(engineGet(EngineSlotScreen));
+  if (!picture || !display) return;
+  SDL_UpperBlit(picture, nullptr, display, nullptr);
+  SDL_UpdateRect(display, 0, 0, 0, 0);
+}
+
+// What a successful mode change owes the reader. Without a window manager nobody makes the
+// full-screen window cover the screen, so the engine does. sdl12-compat grabs the pointer in
+// full screen, as SDL 1.2 did, but keeps the grab when the window comes back, which would
+// trap the pointer inside it; a window never holds it. The new window starts black and the
+// tail posts an expose event only when the picture changes, so the picture is shown at once.
+void afterModeChange() {
+  if (fullScreenOn) {
+    coverScreenWithoutWindowManager();
+  } else {
+    SDL_WM_GrabInput(SDL_GRAB_OFF);
+  }
+  presentPicture();
+  modeChangeMotion = {true, true, 0, 0};
+  SDL_GetMouseState(&modeChangeMotion.x, &modeChangeMotion.y);
+}
+
 // Switches between window and full screen. When the new mode cannot be set, the old one is
 // set again; when even that fails there is no window surface until a later toggle succeeds,
 // and expose events show nothing meanwhile.
@@ -59,9 +102,11 @@ void toggleFullScreen() {
   // The window surface belongs to SDL; freeing it is a no-op that SDL 1.2 allows.
   SDL_FreeSurface(display);
   display = setWindowMode(fullScreenOn);
-  if (display) return;
-  fullScreenOn = old;
-  display = setWindowMode(fullScreenOn);
+  if (!display) {
+    fullScreenOn = old;
+    display = setWindowMode(fullScreenOn);
+  }
+  if (display) afterModeChange();
 }
 
 void handleKeyDown(int sym) {
@@ -84,12 +129,18 @@ void handleButtonDown(const SDL_MouseButtonEvent& button) {
   }
 }
 
-// Copies the layer manager's finished picture to the window.
-void presentPicture() {
-  auto* picture = static_cast<SDL_Surface*>(engineGet(EngineSlotScreen));
-  if (!picture || !display) return;
-  SDL_UpperBlit(picture, nullptr, display, nullptr);
-  SDL_UpdateRect(display, 0, 0, 0, 0);
+void handleMotion(const SDL_MouseMotionEvent& motion) {
+  ModeChangeMotion& change = modeChangeMotion;
+  if (change.sameDrain) {
+    change.x = motion.x;
+    change.y = motion.y;
+    return;
+  }
+  if (change.armed) {
+    if (motion.x == change.x && motion.y == change.y) return;
+    change.armed = false;
+  }
+  translatePointer(InputPointerMove, motion.x, motion.y);
 }
 
 // The seed is the product of two readings of the clock in seconds, wrapped to 32 bits.
@@ -143,6 +194,7 @@ int startEngine() {
   if (TTF_Init() != 0) return failStartup("cannot start the font library", TTF_GetError(), false);
   SDL_EnableKeyRepeat(200, 200);
   fullScreenOn = 0;
+  modeChangeMotion = {false, false, 0, 0};
   display = setWindowMode(0);
   if (!display) return failStartup("cannot open the 640x480 window", SDL_GetError(), true);
   SDL_WM_SetCaption(" - Tirnel", nullptr);
@@ -162,6 +214,7 @@ int mainLoopStep() {
     if (dispatchEvent(event)) return 1;
     eventsSeen = true;
   }
+  modeChangeMotion.sameDrain = false;
   runFrame();
   if (eventsSeen) clearInput();
   if (engineAbsent()) return 1;
@@ -192,7 +245,7 @@ int dispatchEvent(const SDL_Event& event) {
       handleKeyDown(event.key.keysym.sym);
       break;
     case SDL_MOUSEMOTION:
-      translatePointer(InputPointerMove, event.motion.x, event.motion.y);
+      handleMotion(event.motion);
       break;
     case SDL_MOUSEBUTTONDOWN:
       handleButtonDown(event.button);

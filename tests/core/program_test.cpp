@@ -230,6 +230,58 @@ TEST_F(ProgramTest, FailedToggleSetsTheOldModeAgain) {
   EXPECT_TRUE(windowIsFullScreen());
 }
 
+SDL_Event motionEvent(int x, int y, int xrel, int yrel) {
+  SDL_Event e = motionEvent(x, y);
+  e.motion.xrel = static_cast<Sint16>(xrel);
+  e.motion.yrel = static_cast<Sint16>(yrel);
+  return e;
+}
+
+// A mode change makes motion events of its own: SDL puts the pointer back at its place in
+// the moved window and reports it again at the new scale, in the same drain as the key.
+// They must not replace the decide code of Alt+Return.
+TEST_F(ProgramTest, MotionsOfTheModeChangeLeaveTheDecideCode) {
+  start();
+  SDL_SetModState(KMOD_LALT);
+  const DrainCase cases[] = {
+      {"place kept in the moved window",
+       {keyEvent(SDLK_RETURN), motionEvent(100, 100), motionEvent(0, 0, -192, -144)},
+       InputDecide},
+      {"rescaled place", {keyEvent(SDLK_RETURN), motionEvent(62, 62)}, InputDecide},
+  };
+  for (const DrainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    push(c.events);
+    EXPECT_EQ(mainLoopStep(), 0);
+    EXPECT_EQ(seen, (std::vector<int>{InputDecide}));
+  }
+  // Later drains: the place the change reported last is still no movement; the first motion
+  // elsewhere is the reader's, and from then on every motion counts again.
+  seen.clear();
+  push({motionEvent(62, 62)});
+  EXPECT_EQ(mainLoopStep(), 0);
+  push({motionEvent(10, 20, -52, -42)});
+  EXPECT_EQ(mainLoopStep(), 0);
+  push({motionEvent(10, 20)});
+  EXPECT_EQ(mainLoopStep(), 0);
+  EXPECT_EQ(seen, (std::vector<int>{InputNone, InputPointerMove, InputPointerMove}));
+  EXPECT_EQ(pointerX(), 10);
+  EXPECT_EQ(pointerY(), 20);
+}
+
+TEST_F(ProgramTest, BackInAWindowThePointerIsNotGrabbed) {
+  start();
+  SDL_SetModState(KMOD_LALT);
+  push({keyEvent(SDLK_RETURN)});
+  EXPECT_EQ(mainLoopStep(), 0);
+  ASSERT_EQ(fullScreen(), 1);
+  push({keyEvent(SDLK_RETURN)});
+  EXPECT_EQ(mainLoopStep(), 0);
+  ASSERT_EQ(fullScreen(), 0);
+  EXPECT_EQ(SDL_WM_GrabInput(SDL_GRAB_QUERY), SDL_GRAB_OFF);
+}
+
 Uint32 pixelAt(SDL_Surface* surface, int x, int y) {
   SDL_LockSurface(surface);
   const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
@@ -257,6 +309,32 @@ TEST_F(ProgramTest, ExposeCopiesTheFinishedPictureToTheWindow) {
   EXPECT_EQ(mainLoopStep(), 0);
   EXPECT_EQ(pixelAt(window, 0, 0), SDL_MapRGB(window->format, 200, 100, 50));
   EXPECT_EQ(pixelAt(window, 639, 479), SDL_MapRGB(window->format, 200, 100, 50));
+
+  engineSet(real, EngineSlotLayerManager);
+  SDL_FreeSurface(picture);
+}
+
+// The new window starts black, and nothing else would show the picture before it changes.
+TEST_F(ProgramTest, ToggleShowsThePictureAtOnce) {
+  start();
+  SDL_Surface* picture =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+  SDL_FillRect(picture, nullptr, SDL_MapRGB(picture->format, 200, 100, 50));
+  LayerManager stand = {};
+  stand.screenSurface = picture;
+  void* real = engineGet(EngineSlotLayerManager);
+  engineSet(&stand, EngineSlotLayerManager);
+
+  SDL_SetModState(KMOD_LALT);
+  for (int full : {1, 0}) {
+    SCOPED_TRACE(full ? "full screen" : "window");
+    push({keyEvent(SDLK_RETURN)});
+    EXPECT_EQ(mainLoopStep(), 0);
+    ASSERT_EQ(fullScreen(), full);
+    SDL_Surface* window = displaySurface();
+    EXPECT_EQ(pixelAt(window, 0, 0), SDL_MapRGB(window->format, 200, 100, 50));
+    EXPECT_EQ(pixelAt(window, 639, 479), SDL_MapRGB(window->format, 200, 100, 50));
+  }
 
   engineSet(real, EngineSlotLayerManager);
   SDL_FreeSurface(picture);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/array_growth.h"
 #include "core/engine_alloc.h"
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
@@ -66,14 +67,7 @@ void copyId(char (&id)[32], const char* text) {
 // array cannot grow.
 template <typename Entry>
 bool makeRoom(Entry*& entries, int& capacity, int count) {
-  if (count < capacity) return true;
-  if (capacity > INT_MAX / 2) return false;
-  int grown = capacity ? capacity * 2 : kFirstCapacity;
-  void* block = engineRealloc(entries, sizeof(Entry) * static_cast<size_t>(grown));
-  if (!block) return false;
-  entries = static_cast<Entry*>(block);
-  capacity = grown;
-  return true;
+  return growArrayOf(&entries, &capacity, count + 1, kFirstCapacity);
 }
 
 // The weighted choice: the index of the chosen entry, or -1 when there are none. The rates are

@@ -7,9 +7,9 @@
 // at 4 and doubles.
 #include "presentation/layer_definitions.h"
 
-#include <climits>
 #include <cstring>
 
+#include "core/array_growth.h"
 #include "core/engine_alloc.h"
 #include "core/number_text.h"
 #include "resources/xml_query.h"
@@ -96,16 +96,8 @@ bool readValues(const LayerTexts& texts, LayerDefinition* entry) {
 
 // Room for one more entry: 4 at first, then doubling. False when memory is short.
 bool reserveEntry(LayerDefinitions* definitions) {
-  if (definitions->definitionCount < definitions->definitionCapacity) return true;
-  long long capacity =
-      definitions->definitionCapacity == 0 ? 4 : 2LL * definitions->definitionCapacity;
-  if (capacity > INT_MAX) return false;
-  void* grown = engineRealloc(definitions->definitions,
-                              sizeof(LayerDefinition) * static_cast<size_t>(capacity));
-  if (!grown) return false;
-  definitions->definitions = static_cast<LayerDefinition*>(grown);
-  definitions->definitionCapacity = static_cast<int>(capacity);
-  return true;
+  return growArrayOf(&definitions->definitions, &definitions->definitionCapacity,
+                     definitions->definitionCount + 1, 4);
 }
 
 // Reads one Layer element into the table; an invalid layer leaves the entries unchanged.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/array_growth.h"
 #include "core/engine_alloc.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_measure.h"
@@ -30,19 +31,9 @@ SDL_Surface* renderLine(LayerManager* manager, const char* text) {
 // drops the highlight. When the array cannot grow the line is freed and not added.
 void appendLine(TextBox* box, SDL_Surface* line) {
   if (!line) return;
-  if (box->lineCount == box->lineCapacity) {
-    if (box->lineCapacity > INT_MAX / 2) {
-      SDL_FreeSurface(line);
-      return;
-    }
-    int capacity = box->lineCapacity ? box->lineCapacity * 2 : kFirstLineCapacity;
-    void* grown = engineRealloc(box->lines, sizeof(SDL_Surface*) * static_cast<size_t>(capacity));
-    if (!grown) {
-      SDL_FreeSurface(line);
-      return;
-    }
-    box->lines = static_cast<SDL_Surface**>(grown);
-    box->lineCapacity = capacity;
+  if (!growArrayOf(&box->lines, &box->lineCapacity, box->lineCount + 1, kFirstLineCapacity)) {
+    SDL_FreeSurface(line);
+    return;
   }
   box->highlight = -1;
   box->lines[box->lineCount++] = line;
@@ -50,18 +41,10 @@ void appendLine(TextBox* box, SDL_Surface* line) {
 
 // Room in the shared line buffer for bytes and a terminating zero. False when it cannot grow.
 bool reserveLineBuffer(LayerManager* manager, int bytes) {
-  if (bytes < manager->lineBufferCapacity) return true;
-  int capacity =
-      manager->lineBufferCapacity ? manager->lineBufferCapacity : kFirstLineBufferCapacity;
-  while (bytes >= capacity) {
-    if (capacity > INT_MAX / 2) return false;
-    capacity *= 2;
-  }
-  void* grown = engineRealloc(manager->lineBuffer, static_cast<size_t>(capacity));
-  if (!grown) return false;
-  manager->lineBuffer = static_cast<char*>(grown);
-  manager->lineBufferCapacity = capacity;
-  return true;
+  // No int capacity holds INT_MAX bytes and the zero after them.
+  if (bytes == INT_MAX) return false;
+  return growArrayOf(&manager->lineBuffer, &manager->lineBufferCapacity, bytes + 1,
+                     kFirstLineBufferCapacity);
 }
 
 // Renders one line of the layout from p, which does not point at the end of the text. The

@@ -7,6 +7,7 @@
 // without entries, so that a missing resource archive is simply a place where nothing is found.
 #include "resources/archive.h"
 
+#include "core/array_growth.h"
 #include "core/engine_alloc.h"
 #include "resources/directory_source.h"
 #include "resources/gzip_layer.h"
@@ -80,13 +81,8 @@ SourceRegistry* createSourceRegistry() {
 
 int registerSource(SourceRegistry* registry, ArchiveProbe probe, ArchiveConstruct construct) {
   if (!registry) return -1;
-  if (registry->count == registry->capacity) {
-    int capacity = registry->capacity * 2;
-    void* grown = engineRealloc(registry->sources, capacity * sizeof(ArchiveSource));
-    if (!grown) return -1;
-    registry->sources = static_cast<ArchiveSource*>(grown);
-    registry->capacity = capacity;
-  }
+  // The registry is made with room for 2, so the first capacity given here is never used.
+  if (!growArrayOf(&registry->sources, &registry->capacity, registry->count + 1, 2)) return -1;
   registry->sources[registry->count++] = ArchiveSource{probe, construct};
   return 0;
 }

@@ -8,8 +8,10 @@
 // With no entry open the entry operations answer as an empty, exhausted entry.
 #include "resources/directory_source.h"
 
+#include <climits>
 #include <cstring>
 
+#include "core/array_growth.h"
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
 #include "resources/directory_listing.h"
@@ -23,13 +25,10 @@ bool buildPath(DirectorySource* source, const char* name) {
   size_t directoryLength = std::strlen(source->directoryName);
   size_t nameLength = std::strlen(name);
   size_t needed = directoryLength + nameLength + 2;
-  size_t capacity = static_cast<size_t>(source->pathCapacity);
-  while (capacity < needed) capacity *= 2;
-  if (capacity != static_cast<size_t>(source->pathCapacity)) {
-    void* grown = engineRealloc(source->path, capacity);
-    if (!grown) return false;
-    source->path = static_cast<char*>(grown);
-    source->pathCapacity = static_cast<int>(capacity);
+  if (needed > INT_MAX) return false;
+  // The buffer is made with the source, so it always has a capacity to double from.
+  if (!growArrayOf(&source->path, &source->pathCapacity, static_cast<int>(needed), 1)) {
+    return false;
   }
   std::memcpy(source->path, source->directoryName, directoryLength);
   source->path[directoryLength] = '/';
@@ -129,13 +128,7 @@ const ArchiveOps directoryOps = {
 
 // Appends one listed file; false when memory is short, which ends the listing.
 bool addEntry(DirectorySource* source, const DirectoryItem& item) {
-  if (source->count == source->capacity) {
-    int capacity = source->capacity * 2;
-    void* grown = engineRealloc(source->entries, capacity * sizeof(DirectoryEntry));
-    if (!grown) return false;
-    source->entries = static_cast<DirectoryEntry*>(grown);
-    source->capacity = capacity;
-  }
+  if (!growArrayOf(&source->entries, &source->capacity, source->count + 1, 1)) return false;
   char* name = engineStrdup(item.name);
   if (!name) return false;
   source->entries[source->count++] = DirectoryEntry{item.size, name};

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/array_growth.h"
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
 
@@ -129,13 +130,7 @@ const ArchiveOps tarOps = {
 
 // Room for one more member; false when the index cannot grow.
 bool reserveSlot(TarSource* source) {
-  if (source->count + 1 <= source->capacity) return true;
-  int capacity = source->capacity * 2;
-  void* grown = engineRealloc(source->index, capacity * sizeof(TarIndexEntry));
-  if (!grown) return false;
-  source->index = static_cast<TarIndexEntry*>(grown);
-  source->capacity = capacity;
-  return true;
+  return growArrayOf(&source->index, &source->capacity, source->count + 1, 1);
 }
 
 // Scans the header blocks once. The scan ends at the last whole block, when the index cannot

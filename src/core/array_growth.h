@@ -1,0 +1,24 @@
+// Growth of the engine's growable arrays. Every array that grows on demand grows through this
+// one routine: it doubles from a first capacity until the request fits, refuses any size that
+// would leave the range of an int capacity or of a byte count, and commits nothing unless the
+// allocation succeeded, so a failed growth leaves the array exactly as it was.
+#pragma once
+
+#include <cstddef>
+
+// Makes room for at least needed elements of elementSize bytes. When *capacity already holds
+// needed, nothing happens. Otherwise the new capacity starts at *capacity (at firstCapacity
+// when the array has none yet) and doubles until needed fits, and the array is reallocated
+// with its contents kept. False, with *array and *capacity untouched, when the new capacity
+// would leave int range, its bytes would leave size_t, or the allocation fails.
+[[nodiscard]] bool growArray(void** array, int* capacity, int needed, size_t elementSize,
+                             int firstCapacity);
+
+// The same for an array of a known element type, so callers keep their typed pointers.
+template <typename Element>
+[[nodiscard]] bool growArrayOf(Element** array, int* capacity, int needed, int firstCapacity) {
+  void* block = *array;
+  if (!growArray(&block, capacity, needed, sizeof(Element), firstCapacity)) return false;
+  *array = static_cast<Element*>(block);
+  return true;
+}

@@ -179,18 +179,25 @@ int failStartup(const char* step, const char* reason, bool fontsUp) {
   return 1;
 }
 
-}  // namespace
-
-// Video and audio are brought up one after the other rather than in one SDL_Init call, so
-// that a missing sound driver is reported as the audio step, not as SDL as a whole.
-int startEngine() {
-  chooseRenderingPath();
+// SDL with video and audio. When the log asks for reasons, the two are brought up one after
+// the other, so that a missing sound driver is reported as the audio step rather than as SDL
+// as a whole; otherwise in the one call the engine has always made.
+int startSdl() {
+  if (!startupLogOn()) return SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) == 0 ? 0 : 1;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     return failStartup("cannot open the display", SDL_GetError(), false);
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     return failStartup("cannot open the audio device", SDL_GetError(), false);
   }
+  return 0;
+}
+
+}  // namespace
+
+int startEngine() {
+  chooseRenderingPath();
+  if (startSdl() != 0) return 1;
   if (TTF_Init() != 0) return failStartup("cannot start the font library", TTF_GetError(), false);
   SDL_EnableKeyRepeat(200, 200);
   fullScreenOn = 0;

@@ -2,8 +2,9 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
+#include "core/number_text.h"
 #include "script/containers.h"
 #include "script/script_context.h"
 
@@ -25,9 +26,9 @@ xmlNodePtr addVariableElement(xmlNodePtr list, const char* name, int number) {
 }
 
 int savedNumber(const char* text) {
-  long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
+  constexpr NumberRule kSavedRule = {NumberPrefix, NumberClamp, INT_MIN, INT_MAX};
+  long long value = 0;
+  if (readDecimal(text, std::strlen(text), kSavedRule, &value) != NumberRead) return 0;
   return static_cast<int>(value);
 }
 

@@ -9,7 +9,6 @@
 
 #include <SDL/SDL_image.h>
 
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/engine_random.h"
+#include "core/number_text.h"
 #include "resources/media_stream.h"
 #include "resources/xml_query.h"
 
@@ -30,30 +30,20 @@ constexpr int kFirstCapacity = 2;
 
 Archive* imageArchive() { return static_cast<Archive*>(engineGet(EngineSlotImageArchive)); }
 
-// A number read the way atol reads one: leading white space, an optional sign, decimal digits
-// up to the first other character; no digits give 0. Overlong digit runs stop growing
-// instead of overflowing.
-long long readNumber(const char* text) {
-  constexpr long long kLargest = 1LL << 40;
-  if (!text) return 0;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (std::isspace(*p)) ++p;
-  bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
+// Numbers are read the way atol reads one: leading white space, an optional sign, decimal
+// digits up to the first other character; no digits and no text at all give 0. Offsets and
+// rates are held to int range. A waiting time keeps up to 2^40 either way and is then cut to
+// 32 bits, so a negative or overlong one wraps as the long that atol gives would.
+constexpr NumberRule kIntRule = {NumberPrefix, NumberClamp, INT_MIN, INT_MAX};
+constexpr NumberRule kWaitRule = {NumberPrefix, NumberClamp, -(1LL << 40), 1LL << 40};
+
+long long readNumber(const char* text, const NumberRule& rule) {
   long long value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > kLargest) value = kLargest;
-  }
-  return negative ? -value : value;
+  if (readDecimal(text, text ? std::strlen(text) : 0, rule, &value) != NumberRead) return 0;
+  return value;
 }
 
-int readInt(const char* text) {
-  long long value = readNumber(text);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
+int readInt(const char* text) { return static_cast<int>(readNumber(text, kIntRule)); }
 
 // Copies an id, cut to 31 bytes.
 void copyId(char (&id)[32], const char* text) {
@@ -137,7 +127,7 @@ void readWait(ImageFrame& frame, xmlNodePtr node) {
   if (!makeRoom(frame.waitEntries, frame.waitCapacity, frame.waitCount)) return;
   WaitEntry& entry = frame.waitEntries[frame.waitCount++];
   entry.rate = rate;
-  entry.wait = static_cast<uint32_t>(readNumber(text));
+  entry.wait = static_cast<uint32_t>(readNumber(text, kWaitRule));
 }
 
 void readNext(ImageFrame& frame, xmlNodePtr node) {

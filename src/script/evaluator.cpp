@@ -17,6 +17,7 @@
 
 #include "core/engine_alloc.h"
 #include "core/engine_random.h"
+#include "core/number_text.h"
 #include "script/containers.h"
 #include "script/script_context.h"
 #include "script/text_buffer.h"
@@ -37,10 +38,6 @@ bool spend(Evaluation* evaluation, long characters) {
   evaluation->work -= characters;
   return evaluation->work >= 0;
 }
-
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void resetValue(ScriptValue* value) {
   value->kind = ValueInvalid;
@@ -153,20 +150,12 @@ bool readString(const char* text, int length, ScriptValue* value) {
 // The whole text must be one decimal integer in the manner of strtol: blanks, a sign, digits,
 // nothing after them. Values beyond 32 bits saturate; the empty text is 0.
 bool readNumber(const char* text, int length, ScriptValue* value) {
+  constexpr NumberRule kOperandRule = {NumberWholeText, NumberClamp, INT_MIN, INT_MAX};
   if (length == 0) return setInteger(value, 0) == 0;
-  int i = 0;
-  while (i < length && isSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == length || !isDigit(text[i])) return false;
-  long long magnitude = 0;
-  for (; i < length && isDigit(text[i]); ++i) {
-    if (magnitude <= 2147483648LL) magnitude = magnitude * 10 + (text[i] - '0');
+  long long number = 0;
+  if (readDecimal(text, static_cast<size_t>(length), kOperandRule, &number) != NumberRead) {
+    return false;
   }
-  if (i != length) return false;
-  long long number = negative ? -magnitude : magnitude;
-  if (number > INT_MAX) number = INT_MAX;
-  if (number < INT_MIN) number = INT_MIN;
   setInteger(value, static_cast<int>(number));
   return true;
 }

@@ -369,22 +369,27 @@ TEST_F(ProgramTest, WithoutEngineContextOneFrameRunsAndTheLoopEnds) {
   EXPECT_EQ(seen.size(), 1u);
 }
 
+// The two readings may fall on either side of a second boundary (a slow start-up, under a
+// sanitizer, crosses several), so every pair of seconds between the test's own readings is a
+// possible seed, and one of them must give the draws.
 TEST_F(ProgramTest, SeedsTheRandomGeneratorWithTheProductOfTwoClockReadings) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    time_t before = time(nullptr);
-    start();
-    int drawn[4];
-    for (int& d : drawn) d = engineRandom();
-    time_t after = time(nullptr);
-    shutdownEngine();
-    started_ = false;
-    if (before != after) continue;  // a second boundary fell between the readings
-    auto t = static_cast<uint32_t>(before);
-    seedEngineRandom(t * t);
-    for (int d : drawn) EXPECT_EQ(engineRandom(), d);
-    return;
+  auto before = static_cast<uint32_t>(time(nullptr));
+  start();
+  int drawn[4];
+  for (int& d : drawn) d = engineRandom();
+  auto after = static_cast<uint32_t>(time(nullptr));
+  shutdownEngine();
+  started_ = false;
+  ASSERT_LE(after - before, 60u);
+  bool found = false;
+  for (uint32_t first = before; first <= after && !found; ++first) {
+    for (uint32_t second = first; second <= after && !found; ++second) {
+      seedEngineRandom(first * second);
+      found = true;
+      for (int d : drawn) found = found && engineRandom() == d;
+    }
   }
-  FAIL() << "the clock kept crossing second boundaries";
+  EXPECT_TRUE(found) << "no product of two seconds between " << before << " and " << after;
 }
 
 // What a task's finish operation found still open at shutdown.

@@ -1,25 +1,15 @@
-// Fuzzes the gzip layer: the input is one entry of a directory archive, opened through the
-// layer, read to its end, sought back to its start and read again, which must give the same
-// bytes; then sought about and read byte by byte.
-#include <unistd.h>
-
+// Fuzzes the gzip layer: the input is the one entry of an archive in memory, opened through
+// the layer, read to its end, sought back to its start and read again, which must give the
+// same bytes; then sought about and read byte by byte.
+#include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "resources/archive.h"
+#include "resources/memory_source.h"
 
 namespace {
-
-std::string archiveDirectory() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/tirnel-gzip-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    return std::string(pattern);
-  }();
-  return path;
-}
 
 std::string readAll(Archive* archive) {
   std::string bytes;
@@ -33,14 +23,9 @@ std::string readAll(Archive* archive) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string directory = archiveDirectory();
-  const std::string path = directory + "/entry";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
-
-  Archive* archive = openGameArchive(directory.c_str());
+  if (size > INT_MAX) return 0;
+  const MemoryEntry entry = {"entry", data, static_cast<int>(size)};
+  Archive* archive = openMemoryArchive(&entry, 1);
   if (!archive) return 0;
   if (archiveOpenEntry(archive, "entry") == ArchiveOk) {
     std::string first = readAll(archive);

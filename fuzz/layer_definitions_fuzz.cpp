@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the layer table reader as "Layers.xml" of a directory archive in a
-// temporary folder, then reads every entry back through the accessors and frees the table.
+// Feeds arbitrary bytes to the layer table reader as "Layers.xml", the one entry of an archive in
+// memory, then reads every entry back through the accessors and frees the table.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

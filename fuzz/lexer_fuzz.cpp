@@ -1,20 +1,27 @@
-// Feeds arbitrary bytes to the scenario lexer as the file "start" of a directory archive in a
-// temporary folder, checks what it made of them, and then executes a bounded number of the
-// statements, so that the bytes also drive variables, jumps, choices, "load" and "reset".
+// Feeds arbitrary bytes to the scenario lexer as the file "start" of the scenario archive,
+// checks what it made of them, and then executes a bounded number of the statements, so that
+// the bytes also drive variables, jumps, choices, "load" and "reset".
 // One script context serves every input; before each run its state is put back to the state
-// of a new context, so that a run depends only on its own bytes.
+// of a new context, so that a run depends only on its own bytes. The context is made once
+// from a directory archive in a temporary folder, since that is how a context opens "ta";
+// for the runs its archive is then an archive in memory of the same entries, with the input
+// as "start", so that no file is written per input.
 #include <libxml/xmlerror.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/engine_random.h"
 #include "core/local_time.h"
 #include "presentation/layer_definitions.h"
+#include "resources/archive.h"
+#include "resources/memory_source.h"
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/lexer.h"
@@ -29,6 +36,27 @@ constexpr int kFileReadLimit = 8;
 std::string archiveDirectory;
 ScriptContext* script = nullptr;
 
+struct FixedEntry {
+  const char* name;
+  const char* text;
+};
+
+// The scenario archive's entries besides "start".
+const FixedEntry fixedEntries[] = {
+    {"Layers.xml",
+     "<LayerList><Layer><name>bg</name><priority>0</priority><x>0</x><y>0</y>"
+     "<width>640</width><height>480</height></Layer><Layer><name>music</name>"
+     "<priority>1</priority><x>0</x><y>0</y><width>64</width><height>48</height>"
+     "</Layer></LayerList>"},
+    {"Variables.xml",
+     "<VariableList><variable type=\"local\">x</variable><variable type=\"global\">"
+     "g</variable></VariableList>"},
+    {"scene2",
+     "#label mid\n@Second $x$ %chapter%.\n#variable x+1\n!\nx>2:Out,out\n"
+     "Again,mid\n!\n#label out\n#chapter Two\n"},
+};
+constexpr int kEntryCount = 1 + static_cast<int>(std::size(fixedEntries));
+
 void ignoreXmlError(void*, const char*, ...) {}
 
 LocalTime fixedTime() { return LocalTime{2004, 3, 5, 7, 8, 9}; }
@@ -42,12 +70,28 @@ bool writeEntry(const char* name, const void* data, size_t size) {
 
 bool writeText(const char* name, const char* text) { return writeEntry(name, text, strlen(text)); }
 
-const char* const entryNames[] = {"start", "Layers.xml", "Variables.xml", "scene2"};
-
-void removeArchive() {
-  destroyScript(script);
-  for (const char* name : entryNames) std::remove((archiveDirectory + "/" + name).c_str());
+void removeFolder() {
+  std::remove((archiveDirectory + "/start").c_str());
+  for (const FixedEntry& entry : fixedEntries) {
+    std::remove((archiveDirectory + "/" + entry.name).c_str());
+  }
   rmdir(archiveDirectory.c_str());
+}
+
+void destroyContext() { destroyScript(script); }
+
+// The scenario archive of one run: the input as "start", which the archive borrows, beside the
+// fixed entries. False when memory is short.
+bool openArchiveOver(const uint8_t* data, size_t size) {
+  if (size > INT_MAX) return false;
+  MemoryEntry entries[kEntryCount] = {{"start", data, static_cast<int>(size)}};
+  for (int i = 1; i < kEntryCount; ++i) {
+    const char* text = fixedEntries[i - 1].text;
+    entries[i] = MemoryEntry{fixedEntries[i - 1].name, reinterpret_cast<const unsigned char*>(text),
+                             static_cast<int>(std::strlen(text))};
+  }
+  script->archive = openMemoryArchive(entries, kEntryCount);
+  return script->archive != nullptr;
 }
 
 void check(bool condition) {
@@ -118,35 +162,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/tirnel-lexer-fuzz-XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
   archiveDirectory = pattern;
-  std::atexit(removeArchive);
   xmlSetGenericErrorFunc(nullptr, ignoreXmlError);
   setLocalTimeSource(fixedTime);
-  bool written =
-      writeText("start", "") &&
-      writeText("Layers.xml",
-                "<LayerList><Layer><name>bg</name><priority>0</priority><x>0</x><y>0</y>"
-                "<width>640</width><height>480</height></Layer><Layer><name>music</name>"
-                "<priority>1</priority><x>0</x><y>0</y><width>64</width><height>48</height>"
-                "</Layer></LayerList>") &&
-      writeText("Variables.xml",
-                "<VariableList><variable type=\"local\">x</variable><variable type=\"global\">"
-                "g</variable></VariableList>") &&
-      writeText("scene2",
-                "#label mid\n@Second $x$ %chapter%.\n#variable x+1\n!\nx>2:Out,out\n"
-                "Again,mid\n!\n#label out\n#chapter Two\n");
-  if (!written) std::abort();
-  script = createScript(archiveDirectory.c_str());
+  bool written = writeText("start", "");
+  for (const FixedEntry& entry : fixedEntries) {
+    written = written && writeText(entry.name, entry.text);
+  }
+  if (written) script = createScript(archiveDirectory.c_str());
+  removeFolder();
   if (!script) std::abort();
+  std::atexit(destroyContext);
+  // Each run brings its own archive; the directory one has done its work.
+  archiveDestroy(script->archive);
+  script->archive = nullptr;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!writeEntry("start", data, size)) return 0;
+  if (!openArchiveOver(data, size)) return 0;
   seedEngineRandom(1);
   resetState(script);
   check(loadScenarioFile(script, "start") == 0);
   check(std::strcmp(script->fileName, "start") == 0 && script->position == 0);
   checkStatements(script);
   run(script);
+  // The archive borrows the input, which is gone after this run.
+  archiveDestroy(script->archive);
+  script->archive = nullptr;
   return 0;
 }

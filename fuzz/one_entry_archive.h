@@ -1,46 +1,37 @@
-// A directory archive of one entry in a temporary folder, rewritten with each fuzz input, for
-// the targets that read a document of the scenario archive.
+// A memory archive of one entry over each fuzz input, for the targets that read a document of
+// the scenario archive. The reader meets the bytes through the same gzip layer and archive
+// operations as a game's own archive, but no file is written or listed per input, which was
+// most of what an input cost.
 #pragma once
 
 #include <libxml/xmlerror.h>
-#include <unistd.h>
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
-#include "resources/archive.h"
+#include "resources/memory_source.h"
+
+struct Archive;
 
 namespace one_entry_archive {
 
-inline std::string directory;
-inline std::string entryPath;
+inline const char* entryName = nullptr;
 
 inline void ignoreXmlError(void*, const char*, ...) {}
 
-inline void remove() {
-  std::remove(entryPath.c_str());
-  rmdir(directory.c_str());
-}
-
-// Makes the folder; parse errors are expected from fuzz inputs and are not printed.
-inline void setUp(const char* entryName) {
-  char pattern[] = "/tmp/tirnel-document-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  directory = pattern;
-  entryPath = directory + "/" + entryName;
-  std::atexit(remove);
+// Names the entry; parse errors are expected from fuzz inputs and are not printed.
+inline void setUp(const char* name) {
+  entryName = name;
   xmlSetGenericErrorFunc(nullptr, ignoreXmlError);
 }
 
-// The archive holding the bytes as its one entry, or null when they cannot be written.
+// The archive holding the bytes, which it borrows, as its one entry; null when they are too
+// many for an entry or memory is short. The bytes must outlive the archive.
 inline Archive* open(const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(entryPath.c_str(), "wb");
-  if (!file) return nullptr;
-  bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !written) return nullptr;
-  return openGameArchive(directory.c_str());
+  if (size > INT_MAX) return nullptr;
+  const MemoryEntry entry = {entryName, data, static_cast<int>(size)};
+  return openMemoryArchive(&entry, 1);
 }
 
 }  // namespace one_entry_archive

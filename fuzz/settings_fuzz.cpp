@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the settings reader as "Settings.xml" of a directory archive in a
-// temporary folder, reads every value back and frees the record.
+// Feeds arbitrary bytes to the settings reader as "Settings.xml", the one entry of an archive in
+// memory, reads every value back and frees the record.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

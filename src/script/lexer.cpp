@@ -8,10 +8,21 @@
 //
 // Statements go into two parallel string lists that are cleared and refilled for every file;
 // labels are resolved once at the end, the last definition of a name winning.
+//
+// Beside the statements the lexer keeps where each one began, so that a tool or a message can
+// point at the line of the file. The place is counted on the raw bytes, comments included: a
+// line ends at a line feed, a carriage return or the pair of them (the breaks a text block
+// keeps), and a column is one byte, so a tab or each byte of a multi-byte character is one
+// column. A text block, a command line and the opening of a choice block are where their "@",
+// "#" or "!" stands; a choice is where its text begins; the closing "*se" is where the block
+// ended, at its "!" or at the end of the file. The places are only a help: when memory runs
+// short for them, the statements from there on have no place, and nothing else changes.
 #include "script/lexer.h"
 
+#include <climits>
 #include <cstring>
 
+#include "core/array_growth.h"
 #include "resources/archive.h"
 #include "script/containers.h"
 #include "script/script_context.h"
@@ -19,6 +30,7 @@
 namespace {
 
 constexpr int kEnd = -1;
+constexpr int kFirstLocationCapacity = 32;
 
 // A fixed-size field that keeps its first limit bytes and drops the rest.
 template <int Capacity>
@@ -46,16 +58,35 @@ struct Reader {
   ScriptContext* context;
   Archive* archive;
   bool ended;
-  bool failed;  // a statement could not be stored (memory is short); reading stops
+  bool failed;             // a statement could not be stored (memory is short); reading stops
+  StatementLocation here;  // where the character last read stands; at the end, past the last
+  StatementLocation next;  // where the next character stands
+  bool afterCr;            // the character last read was a carriage return
 };
 
+// Moves the next place past c. The counts stop at INT_MAX rather than overflow.
+void passCharacter(Reader* reader, int c) {
+  StatementLocation& next = reader->next;
+  if (c == '\n' && reader->afterCr) {
+    // The line feed of a CR LF pair: the carriage return has already begun the new line.
+  } else if (c == '\n' || c == '\r') {
+    if (next.line < INT_MAX) ++next.line;
+    next.column = 1;
+  } else if (next.column < INT_MAX) {
+    ++next.column;
+  }
+  reader->afterCr = c == '\r';
+}
+
 int rawChar(Reader* reader) {
+  reader->here = reader->next;
   if (reader->ended) return kEnd;
   int c = archiveGetChar(reader->archive);
   if (c < 0 || c > 255) {
     reader->ended = true;
     return kEnd;
   }
+  passCharacter(reader, c);
   return c;
 }
 
@@ -71,16 +102,30 @@ int readChar(Reader* reader) {
 
 bool stopped(const Reader* reader) { return reader->ended || reader->failed; }
 
-void addStatement(Reader* reader, const char* name, const char* argument) {
+// Keeps the place of the statement just stored. Once the table could not grow, that statement
+// and every later one of the file have no place, which keeps the table parallel to the lists.
+void recordLocation(ScriptContext* context, StatementLocation where) {
+  int index = stringListCount(context->statementNames) - 1;
+  if (context->statementLocationCount != index) return;
+  if (!growArrayOf(&context->statementLocations, &context->statementLocationCapacity, index + 1,
+                   kFirstLocationCapacity)) {
+    return;
+  }
+  context->statementLocations[context->statementLocationCount++] = where;
+}
+
+void addStatement(Reader* reader, const char* name, const char* argument, StatementLocation where) {
   if (reader->failed) return;
   ScriptContext* context = reader->context;
   if (stringListAppend(context->statementNames, name) < 0 ||
       stringListAppend(context->statementArguments, argument) < 0) {
     reader->failed = true;
+    return;
   }
+  recordLocation(context, where);
 }
 
-void readTextBlock(Reader* reader) {
+void readTextBlock(Reader* reader, StatementLocation start) {
   Field<kTextLimit> text;
   fieldReset(&text);
   bool afterCr = false;
@@ -92,7 +137,7 @@ void readTextBlock(Reader* reader) {
     afterCr = c == '\r';
     fieldPut(&text, afterCr ? '\n' : c);
   }
-  addStatement(reader, "*t", text.text);
+  addStatement(reader, "*t", text.text, start);
 }
 
 bool endsLine(int c) { return c == kEnd || c == '\r' || c == '\n'; }
@@ -129,7 +174,7 @@ void readArgument(Reader* reader, int c, Field<kNameLimit>* argument) {
   }
 }
 
-void readCommandLine(Reader* reader) {
+void readCommandLine(Reader* reader, StatementLocation start) {
   int c = readChar(reader);
   while (c == ' ' || c == '\t') c = readChar(reader);
   if (endsLine(c)) return;
@@ -142,7 +187,7 @@ void readCommandLine(Reader* reader) {
   Field<kNameLimit> argument;
   fieldReset(&argument);
   if (!endsLine(c)) readArgument(reader, c, &argument);
-  addStatement(reader, word.text, argument.text);
+  addStatement(reader, word.text, argument.text, start);
 }
 
 enum LineResult { LineDone, LineBlockEnds };
@@ -153,11 +198,13 @@ LineResult readChoiceLine(Reader* reader) {
   Field<kNameLimit> text;
   Field<kNameLimit> label;
   fieldReset(&text);
+  StatementLocation start{};  // where the text begins; a line without a text stores nothing
   int c = readChar(reader);
   for (;; c = readChar(reader)) {
     if (c == kEnd || c == '!') return LineBlockEnds;
     if (c == '\r' || c == '\n') return LineDone;
     if (c != ',') {
+      if (text.length == 0) start = reader->here;
       fieldPut(&text, c);
     } else if (text.length > 0) {
       break;
@@ -169,26 +216,27 @@ LineResult readChoiceLine(Reader* reader) {
     if (c == '\r' || c == '\n') break;
     if (c != ' ') fieldPut(&label, c);
   }
-  if (label.length > 0) addStatement(reader, label.text, text.text);
+  if (label.length > 0) addStatement(reader, label.text, text.text, start);
   return LineDone;
 }
 
-void readChoiceBlock(Reader* reader) {
-  addStatement(reader, "*ss", "");
+void readChoiceBlock(Reader* reader, StatementLocation start) {
+  addStatement(reader, "*ss", "", start);
   while (!reader->failed && readChoiceLine(reader) == LineDone) {
   }
-  addStatement(reader, "*se", "");
+  // The line reader stopped at the "!" that closes the block, or at the end of the file.
+  addStatement(reader, "*se", "", reader->here);
 }
 
 void readStatements(Reader* reader) {
   while (!stopped(reader)) {
     int c = readChar(reader);
     if (c == '@') {
-      readTextBlock(reader);
+      readTextBlock(reader, reader->here);
     } else if (c == '#') {
-      readCommandLine(reader);
+      readCommandLine(reader, reader->here);
     } else if (c == '!') {
-      readChoiceBlock(reader);
+      readChoiceBlock(reader, reader->here);
     }
   }
 }
@@ -219,9 +267,17 @@ int loadScenarioFile(ScriptContext* context, const char* name) {
   stringListClear(context->statementNames);
   stringListClear(context->statementArguments);
   dictionaryClear(context->labels);
-  Reader reader{context, context->archive, false, false};
+  context->statementLocationCount = 0;
+  Reader reader{context, context->archive, false, false, {1, 1}, {1, 1}, false};
   readStatements(&reader);
   archiveCloseEntry(context->archive);
   resolveLabels(context);
   return reader.failed ? 2 : 0;
+}
+
+int statementLocation(const ScriptContext* context, int index, int* line, int* column) {
+  if (!context || index < 0 || index >= context->statementLocationCount) return 1;
+  *line = context->statementLocations[index].line;
+  *column = context->statementLocations[index].column;
+  return 0;
 }

@@ -157,6 +157,7 @@ void destroyScript(ScriptContext* context) {
   destroyTextBuffer(context->chapterName);
   destroyStringList(context->statementNames);
   destroyStringList(context->statementArguments);
+  engineFree(context->statementLocations);
   destroyDictionary(context->labels);
   destroyLayerDefinitions(context->layerDefinitions);
   destroySettings(context->settings);

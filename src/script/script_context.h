@@ -43,6 +43,12 @@ struct TextBoxRect {
   int x, y, width, height;
 };
 
+// Where a statement began in its file: the line and the byte column, both counted from 1.
+struct StatementLocation {
+  int line;
+  int column;
+};
+
 struct ScriptContext {
   Archive* archive;
   Dictionary* variables;  // name -> value (entry number)
@@ -64,6 +70,11 @@ struct ScriptContext {
   int position;
   StringList* statementNames;
   StringList* statementArguments;
+  // Where each statement of the current file began, parallel to statementNames; only the
+  // first statementLocationCount statements have one (see statementLocation in lexer.h).
+  StatementLocation* statementLocations;
+  int statementLocationCount;
+  int statementLocationCapacity;
   Dictionary* labels;  // label -> statement index
   TextBoxRect textBoxRect;
 };

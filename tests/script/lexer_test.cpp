@@ -179,4 +179,99 @@ TEST(Lexer, ShortMemoryKeepsTheStatementsPaired) {
   EXPECT_EQ(blockCount(script.get()), static_cast<int>(loaded.size()));
 }
 
+using Places = std::vector<std::pair<int, int>>;
+
+// The places of all statements of the current file; stops at the first unknown one.
+Places places(const ScriptContext* context) {
+  Places found;
+  int line = 0;
+  int column = 0;
+  for (int i = 0; statementLocation(context, i, &line, &column) == 0; ++i) {
+    found.emplace_back(line, column);
+  }
+  return found;
+}
+
+struct PlaceCase {
+  const char* what;
+  std::string file;
+  Places expected;
+};
+
+std::vector<PlaceCase> placeCases() {
+  const Places example = {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}};
+  return {
+      {"example", exampleFile, example},
+      {"example with CR LF", withCrLf(exampleFile), example},
+      {"lone CR line ends", "@a.\r#mix\r!\rA,a\r!", {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}},
+      {"a text over lines, then more on its last line",
+       "@Hi\nthere.  #jamp x\n  @y.",
+       {{1, 1}, {2, 9}, {3, 3}}},
+      {"comments and blank lines count as lines",
+       "; c @not\n#mix ; x #no\n\n\n   @a;b\nc.\n#mix",
+       {{2, 1}, {5, 4}, {7, 1}}},
+      {"blank CR LF lines", "\r\n\r\n@x.", {{3, 1}}},
+      {"a choice on the opening line, an empty first field, a closing mark inside a line",
+       "!Go,a\n,x,y\n\tT,t!",
+       {{1, 1}, {1, 2}, {2, 2}, {3, 5}}},
+      {"a choice block cut off by the end closes there", "!\nA,a\nB", {{1, 1}, {2, 1}, {3, 2}}},
+      {"columns count bytes and tabs", "\t#mix\n\xe3\x81\x82 #mix", {{1, 2}, {2, 5}}},
+  };
+}
+
+TEST(Lexer, KeepsWhereEachStatementBegan) {
+  std::vector<PlaceCase> cases = placeCases();
+  std::map<std::string, std::string> files;
+  for (size_t i = 0; i < cases.size(); ++i) files["case" + std::to_string(i)] = cases[i].file;
+  ScriptPtr script = makeScript(files);
+  ASSERT_TRUE(script);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string name = "case" + std::to_string(i);
+    ASSERT_EQ(loadScenarioFile(script.get(), name.c_str()), 0) << cases[i].what;
+    EXPECT_EQ(places(script.get()), cases[i].expected) << cases[i].what;
+    EXPECT_EQ(statements(script.get()).size(), cases[i].expected.size()) << cases[i].what;
+  }
+  // A file that cannot be opened leaves the places of the current one.
+  EXPECT_EQ(loadScenarioFile(script.get(), "absent"), 1);
+  EXPECT_EQ(places(script.get()), cases.back().expected);
+  int line = 0;
+  int column = 0;
+  EXPECT_EQ(statementLocation(script.get(), -1, &line, &column), 1);
+}
+
+std::string mixLines(int count) {
+  std::string file;
+  for (int i = 0; i < count; ++i) file += "#mix\n";
+  return file;
+}
+
+// Memory short for the places only: the load gives the same result and statements as with
+// memory enough, and the places end where the table could not grow.
+TEST(Lexer, ShortMemoryForThePlacesChangesNoStatement) {
+  ScriptPtr script =
+      makeScript({{"s40", mixLines(40)}, {"s70", mixLines(70)}, {"s5", "@a.\n#mix"}});
+  ASSERT_TRUE(script);
+  // Leaves room for 96 statements in the lists but only 64 places in the table.
+  ASSERT_EQ(loadScenarioFile(script.get(), "s40"), 0);
+  ASSERT_EQ(places(script.get()).size(), 40u);
+  const Pairs whole(70, {"mix", ""});
+
+  // The one allocation of this load is the table's growth past 64; the later statements must
+  // not take places that belong to others.
+  failAllocation(1);
+  int result = loadScenarioFile(script.get(), "s70");
+  failAllocation(0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(statements(script.get()), whole);
+  Places known = places(script.get());
+  ASSERT_EQ(known.size(), 64u);
+  EXPECT_EQ(known.back(), (std::pair<int, int>{64, 1}));
+  EXPECT_EQ(advance(script.get()), 0);
+  EXPECT_EQ(blockCount(script.get()), 1);
+
+  // The next file starts a table of its own again.
+  ASSERT_EQ(loadScenarioFile(script.get(), "s5"), 0);
+  EXPECT_EQ(places(script.get()), (Places{{1, 1}, {2, 1}}));
+}
+
 }  // namespace

@@ -16,56 +16,27 @@ for archive in ga ma sa ta; do cp -r "$game/$archive" "$E2E_WORK/game/"; done
 e2e_start "$E2E_WORK/game" "$tirnel"
 e2e_wait_window
 
-title_is() { [ "$(xdotool getwindowname "$E2E_WINDOW" 2>/dev/null)" = "$1" ]; }
 caption() { xdotool getwindowname "$E2E_WINDOW"; }
-e2e_wait 10 "the caption of the title screen" title_is "The Lighthouse at Cape Tirnel - Tirnel"
+e2e_wait 10 "the caption of the title screen" e2e_caption_is "The Lighthouse at Cape Tirnel - Tirnel"
 
-# The colour of a pixel of the window, or of a picture of the game darkened by a factor (as
-# the translucent shade does), as "r g b".
-rgb_at() {
-  convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:
-}
-pixel() { import -window "$E2E_WINDOW" "$E2E_WORK/shot.png" 2>/dev/null && rgb_at "$E2E_WORK/shot.png" "$1" "$2"; }
+# The colour of a pixel of a picture of the game, darkened by a factor (as the translucent
+# shade does), as "r g b".
 picture_pixel() {
-  rgb_at "$E2E_WORK/game/ga/$1" "$2" "$3" | awk -v f="${4:-1}" '{ printf "%d %d %d", $1 * f, $2 * f, $3 * f }'
-}
-# True when the window's pixel is within a small distance of the expected colour.
-looks_like() {
-  local seen
-  seen=$(pixel "$1" "$2") || return 1
-  awk -v a="$seen" -v b="$3" 'BEGIN {
-    split(a, p); split(b, q)
-    for (i = 1; i <= 3; i++) { d = p[i] - q[i]; if (d < -8 || d > 8) exit 1 }
-  }'
-}
-expect_pixel() {
-  local what=$1 x=$2 y=$3 expected=$4
-  e2e_wait 15 "$what: pixel ($x,$y) to be about '$expected'" looks_like "$x" "$y" "$expected"
-  echo "ok: $what"
-}
-shot_hash() { import -window "$E2E_WINDOW" rgb:- 2>/dev/null | md5sum; }
-changed_since() { [ "$(shot_hash)" != "$1" ]; }
-# Presses a key and waits until the picture has changed, so that each key reaches its own
-# frame (two keys in one frame would count as one).
-key_and_wait() {
-  local before
-  before=$(shot_hash)
-  e2e_key "$1"
-  e2e_wait 15 "the picture to change after $1" changed_since "$before"
+  e2e_rgb_of "$E2E_WORK/game/ga/$1" "$2" "$3" | awk -v f="${4:-1}" '{ printf "%d %d %d", $1 * f, $2 * f, $3 * f }'
 }
 
 # The title picture fades in, and the translucent message window darkens its lower part.
-expect_pixel "title picture" 320 100 "$(picture_pixel title.png 320 100)"
-expect_pixel "translucent message window" 615 465 "$(picture_pixel title.png 615 465 0.6078)"
+e2e_expect_pixel "title picture" 320 100 "$(picture_pixel title.png 320 100)"
+e2e_expect_pixel "translucent message window" 615 465 "$(picture_pixel title.png 615 465 0.6078)"
 
 # Space reads on to the language question, a second Space shows the choices in the message
 # window; a click on the first line takes English, which opens chapter 1 at dawn.
-key_and_wait space
-key_and_wait space
+e2e_key_and_wait space
+e2e_key_and_wait space
 xdotool mousemove --window "$E2E_WINDOW" --sync 60 342 click 1
-expect_pixel "chapter 1 background after choosing with the mouse" 320 250 \
+e2e_expect_pixel "chapter 1 background after choosing with the mouse" 320 250 \
   "$(picture_pixel dawn.png 320 250)"
-title_is "Chapter 1: Dawn - Tirnel" || e2e_fail "caption after the choice is '$(caption)'"
+e2e_caption_is "Chapter 1: Dawn - Tirnel" || e2e_fail "caption after the choice is '$(caption)'"
 echo "ok: caption of chapter 1"
 
 e2e_until_exit e2e_key alt+F4

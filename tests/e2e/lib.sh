@@ -130,3 +130,56 @@ e2e_until_exit() {
 e2e_key() {
   xdotool windowfocus --sync "$E2E_WINDOW" key --clearmodifiers "$@"
 }
+
+# e2e_caption_is TEXT: true when the window's caption is TEXT.
+e2e_caption_is() { [ "$(xdotool getwindowname "$E2E_WINDOW" 2>/dev/null)" = "$1" ]; }
+
+# A hash of the window's whole picture, to tell whether it changed.
+e2e_shot_hash() { import -window "$E2E_WINDOW" rgb:- 2>/dev/null | md5sum; }
+e2e_changed_since() { [ "$(e2e_shot_hash)" != "$1" ]; }
+# True when the picture stays the same for 300 ms: no fade or animation step is running.
+e2e_settled() {
+  local first
+  first=$(e2e_shot_hash)
+  sleep 0.3
+  [ "$(e2e_shot_hash)" = "$first" ]
+}
+
+# e2e_rgb_of IMAGE X Y: the colour of a pixel of an image file as "r g b".
+e2e_rgb_of() {
+  convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:
+}
+# e2e_pixel X Y: the colour of a pixel of the window as "r g b".
+e2e_pixel() {
+  import -window "$E2E_WINDOW" "$E2E_WORK/shot.png" 2>/dev/null && e2e_rgb_of "$E2E_WORK/shot.png" "$1" "$2"
+}
+# e2e_looks_like X Y "R G B": true when the window's pixel is within 8 of that colour in each
+# channel.
+e2e_looks_like() {
+  local seen
+  seen=$(e2e_pixel "$1" "$2") || return 1
+  awk -v a="$seen" -v b="$3" 'BEGIN {
+    split(a, p); split(b, q)
+    for (i = 1; i <= 3; i++) { d = p[i] - q[i]; if (d < -8 || d > 8) exit 1 }
+  }'
+}
+# e2e_expect_pixel WHAT X Y "R G B": waits up to 15 s for the pixel to look like the colour.
+e2e_expect_pixel() {
+  e2e_wait 15 "$1: pixel ($2,$3) to be about '$4'" e2e_looks_like "$2" "$3" "$4"
+  echo "ok: $1"
+}
+
+# e2e_key_and_wait KEY: presses a key and waits until the picture has changed, so that each
+# key reaches its own frame (two keys in one frame would count as one).
+e2e_key_and_wait() {
+  local before
+  before=$(e2e_shot_hash)
+  e2e_key "$1"
+  e2e_wait 15 "the picture to change after $1" e2e_changed_since "$before"
+}
+# e2e_key_and_settle KEY: the same, then waits for the picture to settle, so that the next key
+# does not fall into a fade, which ignores input.
+e2e_key_and_settle() {
+  e2e_key_and_wait "$1"
+  e2e_wait 15 "the picture to settle after $1" e2e_settled
+}

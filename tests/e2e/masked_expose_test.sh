@@ -29,7 +29,6 @@ white_share() {
 }
 # True when at least one pixel in 2000 is white: a line of text, not a stray pixel.
 text_shown() { awk -v s="$(white_share)" 'BEGIN { exit !(s > 0.0005) }'; }
-shot_hash() { import -window "$E2E_WINDOW" rgb:- 2>/dev/null | md5sum; }
 
 # Waits until the window's picture has stayed the same for three looks over at least 0.5 s,
 # so that whatever the program paints after an expose has been painted.
@@ -37,7 +36,7 @@ settled() {
   local last="" same=0 tries
   for tries in $(seq 60); do
     local now
-    now=$(shot_hash)
+    now=$(e2e_shot_hash)
     if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
     last=$now
     [ $same -ge 2 ] && return 0

@@ -36,86 +36,52 @@ cat >"$game/ta/start" <<'STORY'
 @Four.
 STORY
 
-shot_hash() { import -window "$E2E_WINDOW" rgb:- 2>/dev/null | md5sum; }
-changed_since() { [ "$(shot_hash)" != "$1" ]; }
-# True when the picture stays the same for 300 ms: no fade is running.
-settled() {
-  local first
-  first=$(shot_hash)
-  sleep 0.3
-  [ "$(shot_hash)" = "$first" ]
-}
-# Presses a key, waits for the picture to change and then to settle, so that each key reaches
-# its own frame and none falls into a fade, which ignores input.
-key() {
-  local before
-  before=$(shot_hash)
-  e2e_key "$1"
-  e2e_wait 15 "the picture to change after $1" changed_since "$before"
-  e2e_wait 15 "the picture to settle after $1" settled
-}
-rgb_at() {
-  import -window "$E2E_WINDOW" "$E2E_WORK/shot.png" 2>/dev/null &&
-    convert "$E2E_WORK/shot.png" -format "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:
-}
-near() {
-  local seen
-  seen=$(rgb_at "$1" "$2") || return 1
-  awk -v a="$seen" -v b="$3" 'BEGIN {
-    split(a, p); split(b, q)
-    for (i = 1; i <= 3; i++) { d = p[i] - q[i]; if (d < -8 || d > 8) exit 1 }
-  }'
-}
-expect_pixel() {
-  e2e_wait 15 "$1: pixel ($2,$3) to be about '$4'" near "$2" "$3" "$4"
-  echo "ok: $1"
-}
 start_game() {
   e2e_start "$game" "$tirnel"
   e2e_wait_window
-  e2e_wait 15 "the caption" bash -c "[ \"\$(xdotool getwindowname $E2E_WINDOW)\" = 'Menu - Tirnel' ]"
-  expect_pixel "the first picture" 620 460 "255 0 0"
-  e2e_wait 15 "the first picture to settle" settled
+  e2e_wait 15 "the caption" e2e_caption_is "Menu - Tirnel"
+  e2e_expect_pixel "the first picture" 620 460 "255 0 0"
+  e2e_wait 15 "the first picture to settle" e2e_settled
 }
 
 start_game
-key space
-expect_pixel "the second picture" 620 460 "0 0 255"
-saved_screen=$(shot_hash)
+e2e_key_and_settle space
+e2e_expect_pixel "the second picture" 620 460 "0 0 255"
+saved_screen=$(e2e_shot_hash)
 
-key Escape
-expect_pixel "the menu dims the picture" 620 460 "0 0 155"
-key Down
-key Return                      # SAVE: the slot list
-for _ in 1 2 3; do key Down; done
-key Return                      # slot 2
+e2e_key_and_settle Escape
+e2e_expect_pixel "the menu dims the picture" 620 460 "0 0 155"
+e2e_key_and_settle Down
+e2e_key_and_settle Return  # SAVE: the slot list
+for _ in 1 2 3; do e2e_key_and_settle Down; done
+e2e_key_and_settle Return  # slot 2
 e2e_wait 15 "LocalSave02.xml" test -s "$game/LocalSave02.xml"
 grep -q '<saveName>Saved at Second</saveName>' "$game/LocalSave02.xml" ||
   e2e_fail "LocalSave02.xml: $(cat "$game/LocalSave02.xml")"
 echo "ok: saved in slot 2"
-key Escape                      # back to the top menu
-key Escape                      # closed
-expect_pixel "the menu closes" 620 460 "0 0 255"
-[ "$(shot_hash)" = "$saved_screen" ] || e2e_fail "closing the menu did not show the story as it was"
+e2e_key_and_settle Escape  # back to the top menu
+e2e_key_and_settle Escape  # closed
+e2e_expect_pixel "the menu closes" 620 460 "0 0 255"
+[ "$(e2e_shot_hash)" = "$saved_screen" ] || e2e_fail "closing the menu did not show the story as it was"
 
-key space
-expect_pixel "reading on after saving" 620 460 "255 0 0"
+e2e_key_and_settle space
+e2e_expect_pixel "reading on after saving" 620 460 "255 0 0"
 
 xdotool mousemove --window "$E2E_WINDOW" --sync 300 300 click 3
-e2e_wait 15 "the menu to open on a right click" near 620 460 "155 0 0"
-e2e_wait 15 "the menu's fade to end" settled
+e2e_wait 15 "the menu to open on a right click" e2e_looks_like 620 460 "155 0 0"
+e2e_wait 15 "the menu's fade to end" e2e_settled
 echo "ok: a right click opens the menu"
-key Down
-key Down
-key Return                      # LOAD: the slot list
-load_list=$(shot_hash)
-for _ in 1 2 3; do key Down; done
-key Return                      # slot 2, loaded behind the open menu
-expect_pixel "the saved picture behind the menu" 620 460 "0 0 155"
-key Escape
-key Escape
-expect_pixel "the saved picture after closing the menu" 620 460 "0 0 255"
-[ "$(shot_hash)" = "$saved_screen" ] || e2e_fail "the loaded picture or text differs from the saved one"
+e2e_key_and_settle Down
+e2e_key_and_settle Down
+e2e_key_and_settle Return  # LOAD: the slot list
+load_list=$(e2e_shot_hash)
+for _ in 1 2 3; do e2e_key_and_settle Down; done
+e2e_key_and_settle Return  # slot 2, loaded behind the open menu
+e2e_expect_pixel "the saved picture behind the menu" 620 460 "0 0 155"
+e2e_key_and_settle Escape
+e2e_key_and_settle Escape
+e2e_expect_pixel "the saved picture after closing the menu" 620 460 "0 0 255"
+[ "$(e2e_shot_hash)" = "$saved_screen" ] || e2e_fail "the loaded picture or text differs from the saved one"
 echo "ok: loading slot 2 brings back the picture and the text"
 
 e2e_until_exit e2e_key alt+F4
@@ -123,11 +89,11 @@ e2e_until_exit e2e_key alt+F4
 
 # A new run: its load list shows the save's name, exactly as the first run showed it.
 start_game
-key Escape
-key Down
-key Down
-key Return
-[ "$(shot_hash)" = "$load_list" ] || e2e_fail "after a restart the slot list differs"
+e2e_key_and_settle Escape
+e2e_key_and_settle Down
+e2e_key_and_settle Down
+e2e_key_and_settle Return
+[ "$(e2e_shot_hash)" = "$load_list" ] || e2e_fail "after a restart the slot list differs"
 echo "ok: after a restart the slot list shows the save"
 e2e_until_exit e2e_key alt+F4
 echo "PASS: the menu saves, loads and keeps its slots across runs"

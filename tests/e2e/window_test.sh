@@ -12,8 +12,7 @@ e2e_start "$E2E_WORK/game" "$tirnel"
 e2e_wait_window
 
 # The window can be visible a moment before its caption is set, so the caption is waited for.
-caption_is() { [ "$(xdotool getwindowname "$E2E_WINDOW" 2>/dev/null)" = "$1" ]; }
-e2e_wait 15 "the caption ' - Tirnel'" caption_is " - Tirnel"
+e2e_wait 15 "the caption ' - Tirnel'" e2e_caption_is " - Tirnel"
 eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || e2e_fail "window is ${WIDTH}x$HEIGHT"
 windows=$({ xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null || true; } | wc -l)

@@ -88,6 +88,10 @@ void startScenario(Task* parent) {
   data->menuCursor = -1;
   task->userData = data;
   data->script = createScript("ta");
+  // Making the context already read the global save, but its first advance has run since:
+  // statements before the first stop (a play counter raised at the top of "start", say) must
+  // not change the globals yet, so the saved values are read once more. Taking this out would
+  // count a play before the reader has seen anything.
   if (data->script) loadGlobalSave(data->script);
   data->layers = createDictionary(50, 50);
   data->slotName = createTextBuffer();

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "resources/archive.h"
+#include "support/gzip_builder.h"
+#include "support/tar_builder.h"
 
 namespace {
 
@@ -34,32 +36,10 @@ std::string sampleBytes() {
   return text;
 }
 
-std::string gzipped(const std::string& data) {
-  z_stream stream = {};
-  deflateInit2(&stream, 6, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY);  // gzip framing
-  std::string out(deflateBound(&stream, data.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 void writeBytes(const std::string& path, const std::string& bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
-}
-
-// A tar file of one member, with just the fields the engine reads.
-std::string tarOf(const std::string& name, const std::string& data) {
-  std::string header(512, '\0');
-  std::memcpy(header.data(), name.data(), name.size());
-  std::snprintf(header.data() + 124, 12, "%011zo", data.size());
-  return header + data + std::string((512 - data.size() % 512) % 512 + 1024, '\0');
 }
 
 struct Fixture {
@@ -74,11 +54,11 @@ const Fixture& fixture() {
     if (!mkdtemp(pattern)) std::abort();
     std::string root = pattern;
     std::string data = sampleBytes();
-    std::string packed = gzipped(data);
+    std::string packed = gzipBytes(data);
     mkdir((root + "/ga").c_str(), 0755);
     writeBytes(root + "/ga/plain", data);
     writeBytes(root + "/ga/packed", packed);
-    writeBytes(root + "/ta", tarOf("plain", data));
+    writeBytes(root + "/ta", makeTar({TarMember("plain", data)}));
     return Fixture{root, openGameArchive((root + "/ga").c_str()),
                    openGameArchive((root + "/ta").c_str())};
   }();

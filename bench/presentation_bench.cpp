@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/presentation/png_writer.h"
+#include "support/png_writer.h"
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/scheduler.h"

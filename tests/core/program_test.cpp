@@ -21,6 +21,7 @@
 #include "core/scheduler.h"
 #include "presentation/layer_manager.h"
 #include "support/files.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -282,15 +283,6 @@ TEST_F(ProgramTest, BackInAWindowThePointerIsNotGrabbed) {
   EXPECT_EQ(SDL_WM_GrabInput(SDL_GRAB_QUERY), SDL_GRAB_OFF);
 }
 
-Uint32 pixelAt(SDL_Surface* surface, int x, int y) {
-  SDL_LockSurface(surface);
-  const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
-  Uint32 value = 0;
-  std::memcpy(&value, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
-  SDL_UnlockSurface(surface);
-  return value;
-}
-
 TEST_F(ProgramTest, ExposeCopiesTheFinishedPictureToTheWindow) {
   start();
   SDL_Surface* window = displaySurface();
@@ -304,11 +296,11 @@ TEST_F(ProgramTest, ExposeCopiesTheFinishedPictureToTheWindow) {
   engineSet(&stand, EngineSlotLayerManager);
 
   EXPECT_EQ(mainLoopStep(), 0);  // without an expose event nothing is copied
-  EXPECT_EQ(pixelAt(window, 639, 479), SDL_MapRGB(window->format, 0, 0, 0));
+  EXPECT_EQ(rawPixel(window, 639, 479), SDL_MapRGB(window->format, 0, 0, 0));
   push({plainEvent(SDL_VIDEOEXPOSE)});
   EXPECT_EQ(mainLoopStep(), 0);
-  EXPECT_EQ(pixelAt(window, 0, 0), SDL_MapRGB(window->format, 200, 100, 50));
-  EXPECT_EQ(pixelAt(window, 639, 479), SDL_MapRGB(window->format, 200, 100, 50));
+  EXPECT_EQ(rawPixel(window, 0, 0), SDL_MapRGB(window->format, 200, 100, 50));
+  EXPECT_EQ(rawPixel(window, 639, 479), SDL_MapRGB(window->format, 200, 100, 50));
 
   engineSet(real, EngineSlotLayerManager);
   SDL_FreeSurface(picture);
@@ -332,8 +324,8 @@ TEST_F(ProgramTest, ToggleShowsThePictureAtOnce) {
     EXPECT_EQ(mainLoopStep(), 0);
     ASSERT_EQ(fullScreen(), full);
     SDL_Surface* window = displaySurface();
-    EXPECT_EQ(pixelAt(window, 0, 0), SDL_MapRGB(window->format, 200, 100, 50));
-    EXPECT_EQ(pixelAt(window, 639, 479), SDL_MapRGB(window->format, 200, 100, 50));
+    EXPECT_EQ(rawPixel(window, 0, 0), SDL_MapRGB(window->format, 200, 100, 50));
+    EXPECT_EQ(rawPixel(window, 639, 479), SDL_MapRGB(window->format, 200, 100, 50));
   }
 
   engineSet(real, EngineSlotLayerManager);

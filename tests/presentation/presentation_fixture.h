@@ -17,8 +17,9 @@
 #include "presentation/layer_manager.h"
 #include "support/files.h"
 #include "support/images.h"
+#include "support/pixels.h"
 
-#include "png_writer.h"
+#include "support/png_writer.h"
 
 // An 8-bit RGB PNG whose pixels come from the function; with a key, that colour is
 // transparent.
@@ -48,35 +49,6 @@ inline std::string keyedBoxPng(int width, int height, Rgb key, int x, int y, int
         return inside ? box : key;
       },
       &key);
-}
-
-inline Uint32 rawPixel(SDL_Surface* surface, int x, int y) {
-  SDL_LockSurface(surface);
-  const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
-                   x * surface->format->BytesPerPixel;
-  Uint32 value = 0;
-  switch (surface->format->BytesPerPixel) {
-    case 1:
-      value = *p;
-      break;
-    case 2:
-      value = *reinterpret_cast<const Uint16*>(p);
-      break;
-    case 3:
-      value = p[0] | p[1] << 8 | p[2] << 16;
-      break;
-    default:
-      value = *reinterpret_cast<const Uint32*>(p);
-      break;
-  }
-  SDL_UnlockSurface(surface);
-  return value;
-}
-
-inline Rgb pixelAt(SDL_Surface* surface, int x, int y) {
-  Rgb c{};
-  SDL_GetRGB(rawPixel(surface, x, y), surface->format, &c.r, &c.g, &c.b);
-  return c;
 }
 
 inline void PrintTo(const Rgb& c, std::ostream* os) {

@@ -12,6 +12,7 @@
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
+#include "support/pixels.h"
 #include "support/text_lines.h"
 #include "script/execution.h"
 #include "script/script_context.h"
@@ -21,33 +22,6 @@ namespace {
 constexpr uint32_t kPassMilliseconds = 5;
 constexpr uint32_t kWaitStep = 30;
 constexpr int kScenarioPriority = 2;
-
-Rgb pixelOf(SDL_Surface* surface, int x, int y) {
-  if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return Rgb{0, 0, 0};
-  SDL_LockSurface(surface);
-  const uint8_t* row =
-      static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
-  const uint8_t* at = row + static_cast<ptrdiff_t>(x) * surface->format->BytesPerPixel;
-  uint32_t value = 0;
-  switch (surface->format->BytesPerPixel) {
-    case 1:
-      value = *at;
-      break;
-    case 2:
-      value = *reinterpret_cast<const uint16_t*>(at);
-      break;
-    case 3:
-      value = at[0] | (at[1] << 8) | (at[2] << 16);
-      break;
-    default:
-      value = *reinterpret_cast<const uint32_t*>(at);
-      break;
-  }
-  SDL_UnlockSurface(surface);
-  Rgb out{};
-  SDL_GetRGB(value, surface->format, &out.r, &out.g, &out.b);
-  return out;
-}
 
 }  // namespace
 
@@ -146,10 +120,10 @@ void PlayDriver::quit() {
 }
 
 Rgb PlayDriver::screenPixel(int x, int y) const {
-  return pixelOf(static_cast<SDL_Surface*>(engineGet(EngineSlotScreen)), x, y);
+  return pixelAt(static_cast<SDL_Surface*>(engineGet(EngineSlotScreen)), x, y);
 }
 
-Rgb PlayDriver::windowPixel(int x, int y) const { return pixelOf(displaySurface(), x, y); }
+Rgb PlayDriver::windowPixel(int x, int y) const { return pixelAt(displaySurface(), x, y); }
 
 std::string PlayDriver::caption() const {
   char* title = nullptr;

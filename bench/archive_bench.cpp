@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "resources/archive.h"
+#include "resources/game_archive.h"
 #include "support/gzip_builder.h"
 #include "support/tar_builder.h"
 

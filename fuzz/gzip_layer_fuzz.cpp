@@ -7,6 +7,7 @@
 #include <string>
 
 #include "resources/archive.h"
+#include "resources/game_archive.h"
 #include "resources/memory_source.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "core/local_time.h"
 #include "presentation/layer_definitions.h"
 #include "resources/archive.h"
+#include "resources/game_archive.h"
 #include "resources/memory_source.h"
 #include "script/containers.h"
 #include "script/execution.h"

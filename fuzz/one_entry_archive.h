@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/game_archive.h"
 #include "resources/memory_source.h"
 
 struct Archive;

@@ -11,6 +11,7 @@
 
 #include "resources/archive.h"
 #include "resources/directory_source.h"
+#include "resources/game_archive.h"
 #include "resources/tar_source.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "player/audio.h"
 #include "presentation/layer_manager.h"
 #include "resources/archive.h"
+#include "resources/game_archive.h"
 
 namespace {
 

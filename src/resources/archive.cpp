@@ -9,9 +9,6 @@
 
 #include "core/array_growth.h"
 #include "core/engine_alloc.h"
-#include "resources/directory_source.h"
-#include "resources/gzip_layer.h"
-#include "resources/tar_source.h"
 
 int archiveOpenEntry(Archive* archive, const char* name) {
   return archive ? archive->ops->openEntry(archive, name) : ArchiveNoEntry;
@@ -102,31 +99,6 @@ void destroySourceRegistry(SourceRegistry* registry) {
   if (!registry) return;
   engineFree(registry->sources);
   engineFree(registry);
-}
-
-Archive* openArchive(const char* name, SourceRegistry* registry) {
-  Archive* layer = createGzipLayer();
-  if (!layer) return nullptr;
-  Archive* source = openSource(registry, name);
-  if (!source) {
-    archiveDestroy(layer);
-    return nullptr;
-  }
-  setGzipSource(layer, source);
-  return layer;
-}
-
-Archive* openGameArchive(const char* name) {
-  SourceRegistry* registry = createSourceRegistry();
-  if (!registry) return nullptr;
-  Archive* archive = nullptr;
-  // A regular file of the name is a tar file; only a directory falls through to the second.
-  if (registerSource(registry, probeTar, openTarSource) == 0 &&
-      registerSource(registry, probeDirectory, openDirectorySource) == 0) {
-    archive = openArchive(name, registry);
-  }
-  destroySourceRegistry(registry);
-  return archive;
 }
 
 bool clampedSeekTarget(int offset, int origin, int position, int size, int* target) {

@@ -83,9 +83,3 @@ int registerSource(SourceRegistry* registry, ArchiveProbe probe, ArchiveConstruc
 // The first source, in registration order, whose probe accepts and whose constructor yields.
 Archive* openSource(SourceRegistry* registry, const char* name);
 void destroySourceRegistry(SourceRegistry* registry);
-// The gzip layer over the first source that yields an archive of that name, or null.
-Archive* openArchive(const char* name, SourceRegistry* registry);
-
-// The engine's way of opening an archive by name: a registry with the tar source first and
-// the directory source second, used for one openArchive and destroyed again.
-Archive* openGameArchive(const char* name);

@@ -13,7 +13,6 @@
 
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
-#include "resources/gzip_layer.h"
 
 namespace {
 
@@ -134,16 +133,4 @@ Archive* openMemorySource(const MemoryEntry* entries, int count) {
   archive->state = source;
   archive->ops = &memoryOps;
   return archive;
-}
-
-Archive* openMemoryArchive(const MemoryEntry* entries, int count) {
-  Archive* layer = createGzipLayer();
-  if (!layer) return nullptr;
-  Archive* source = openMemorySource(entries, count);
-  if (!source) {
-    archiveDestroy(layer);
-    return nullptr;
-  }
-  setGzipSource(layer, source);
-  return layer;
 }

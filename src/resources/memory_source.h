@@ -26,6 +26,3 @@ struct MemorySource {
 // valid (a negative count, a null name, a negative size, or null bytes with a nonzero size).
 // A table of no entries makes an archive without entries.
 Archive* openMemorySource(const MemoryEntry* entries, int count);
-// The memory source under the gzip layer, as the engine's own archives are handed out, so that
-// an entry holding a gzip member reads decompressed; null as for openMemorySource.
-Archive* openMemoryArchive(const MemoryEntry* entries, int count);

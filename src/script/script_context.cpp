@@ -13,6 +13,7 @@
 #include "player/settings.h"
 #include "presentation/layer_definitions.h"
 #include "resources/archive.h"
+#include "resources/game_archive.h"
 #include "resources/xml_query.h"
 #include "script/containers.h"
 #include "script/execution.h"

@@ -7,6 +7,7 @@
 
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
+#include "resources/game_archive.h"
 #include "support/files.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "resources/archive.h"
+#include "resources/game_archive.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "resources/archive.h"
+#include "resources/game_archive.h"
 #include "support/archive_fixture.h"
 #include "support/files.h"
 #include "support/gzip_builder.h"

@@ -1,3 +1,4 @@
+#include "resources/game_archive.h"
 #include "resources/memory_source.h"
 
 #include <gtest/gtest.h>

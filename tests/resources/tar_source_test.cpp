@@ -9,6 +9,7 @@
 
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
+#include "resources/game_archive.h"
 #include "resources/gzip_layer.h"
 #include "support/archive_fixture.h"
 #include "support/files.h"

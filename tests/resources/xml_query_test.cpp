@@ -7,6 +7,7 @@
 
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
+#include "resources/game_archive.h"
 #include "support/archive_fixture.h"
 #include "support/files.h"
 #include "support/gzip_builder.h"

@@ -20,20 +20,13 @@ e2e_start_x
 
 # make_game FOLDER: the picture and its layer, without a scenario.
 make_game() {
-  mkdir -p "$1/ga" "$1/ta"
+  e2e_one_layer_game "$1"
   convert -size 640x480 xc:black \
     -fill '#ff0000' -draw 'rectangle 0,0 319,239' \
     -fill '#00ff00' -draw 'rectangle 320,0 639,239' \
     -fill '#0000ff' -draw 'rectangle 0,240 319,479' \
     -fill '#ffff00' -draw 'rectangle 320,240 639,479' \
     "$1/ga/quad.png" || e2e_fail "could not make the picture"
-  cat >"$1/ta/Layers.xml" <<'EOF'
-<?xml version="1.0"?>
-<LayerList>
-  <Layer><name>bg</name><priority>0</priority>
-    <x>0</x><y>0</y><width>640</width><height>480</height></Layer>
-</LayerList>
-EOF
 }
 # The story of the first game ends at once: no message, so no key changes the picture.
 still=$E2E_WORK/still

@@ -183,3 +183,17 @@ e2e_key_and_settle() {
   e2e_key_and_wait "$1"
   e2e_wait 15 "the picture to settle after $1" e2e_settled
 }
+
+# e2e_one_layer_game FOLDER: makes the four archive folders of a game in FOLDER with a
+# Layers.xml of one full-screen layer "bg" (a game declares its layers, even one that shows
+# none of them); the caller writes ta/start and the pictures.
+e2e_one_layer_game() {
+  mkdir -p "$1/ga" "$1/ma" "$1/sa" "$1/ta"
+  cat >"$1/ta/Layers.xml" <<'XML'
+<?xml version="1.0"?>
+<LayerList>
+  <Layer><name>bg</name><priority>0</priority>
+    <x>0</x><y>0</y><width>640</width><height>480</height></Layer>
+</LayerList>
+XML
+}

@@ -11,15 +11,7 @@ tirnel=$(realpath "$1")
 e2e_require import convert
 e2e_start_x
 game=$E2E_WORK/game
-mkdir -p "$game/ta"
-# A game declares its layers, even one that shows none of them.
-cat >"$game/ta/Layers.xml" <<'EOF'
-<?xml version="1.0"?>
-<LayerList>
-  <Layer><name>bg</name><priority>0</priority>
-    <x>0</x><y>0</y><width>640</width><height>480</height></Layer>
-</LayerList>
-EOF
+e2e_one_layer_game "$game"
 printf '#mask on\n@The lamp is out and the night is long.\n' >"$game/ta/start"
 
 # The share of the window's pixels that are nearly white (the text), as a number 0-1.

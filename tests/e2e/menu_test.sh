@@ -11,13 +11,9 @@ tirnel=$(realpath "$1")
 e2e_require import convert
 e2e_start_x
 game="$E2E_WORK/game"
-mkdir -p "$game/ga" "$game/ma" "$game/sa" "$game/ta"
+e2e_one_layer_game "$game"
 convert -size 640x480 xc:'#ff0000' "$game/ga/red.png"
 convert -size 640x480 xc:'#0000ff' "$game/ga/blue.png"
-cat >"$game/ta/Layers.xml" <<'XML'
-<LayerList><Layer><name>bg</name><priority>0</priority>
-<x>0</x><y>0</y><width>640</width><height>480</height></Layer></LayerList>
-XML
 cat >"$game/ta/Settings.xml" <<'XML'
 <Settings><SaveInfomation><seveMax>4</seveMax><seveName>Saved at %chapter%</seveName>
 </SaveInfomation></Settings>

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/array_growth.h"
 #include "core/engine_alloc.h"
 
 namespace {
@@ -58,14 +59,9 @@ void resetEntries(DictionaryEntry* entries, int from, int to) {
 
 // Doubles the entry pool; false when it could not grow.
 bool growEntries(Dictionary* dictionary) {
-  long long capacity = 2LL * dictionary->entryCapacity;
-  if (capacity > INT_MAX) return false;
-  void* grown =
-      engineRealloc(dictionary->entries, sizeof(DictionaryEntry) * static_cast<size_t>(capacity));
-  if (!grown) return false;
-  dictionary->entries = static_cast<DictionaryEntry*>(grown);
-  resetEntries(dictionary->entries, dictionary->entryCapacity, static_cast<int>(capacity));
-  dictionary->entryCapacity = static_cast<int>(capacity);
+  int old = dictionary->entryCapacity;
+  if (!growArrayOf(&dictionary->entries, &dictionary->entryCapacity, old + 1, old)) return false;
+  resetEntries(dictionary->entries, old, dictionary->entryCapacity);
   return true;
 }
 
@@ -209,13 +205,8 @@ PtrVector* createPtrVector(ElementDestroyer destroyElement) {
 }
 
 void* ptrVectorPush(PtrVector* vector, void* element) {
-  if (vector->count == vector->capacity) {
-    long long capacity = 2LL * vector->capacity;
-    if (capacity > INT_MAX) return nullptr;
-    void* grown = engineRealloc(vector->items, sizeof(void*) * static_cast<size_t>(capacity));
-    if (!grown) return nullptr;
-    vector->items = static_cast<void**>(grown);
-    vector->capacity = static_cast<int>(capacity);
+  if (!growArrayOf(&vector->items, &vector->capacity, vector->count + 1, kInitialItems)) {
+    return nullptr;
   }
   vector->items[vector->count++] = element;
   return element;

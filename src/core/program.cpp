@@ -26,8 +26,6 @@
 #include "core/scheduler.h"
 #include "core/startup_log.h"
 #include "core/x11_window.h"
-#include "presentation/font_path.h"
-#include "presentation/layer_manager.h"
 
 namespace {
 
@@ -150,26 +148,6 @@ void seedRandom() {
   seedEngineRandom(first * second);
 }
 
-// Without a face the engine still runs, but shows no text at all; the log says why. The
-// layer manager opened the font last while it was made, so SDL's error text is still that of
-// the failed open.
-void reportMissingFont() {
-  auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
-  if (!startupLogOn() || !manager || manager->font) return;
-  char reason[512];
-  std::snprintf(reason, sizeof reason, "%s", TTF_GetError());
-  char path[4096];
-  int faceIndex = 0;
-  if (!findFontPath(path, sizeof path, &faceIndex)) {
-    logStartupFailure("no font for the text, which stays hidden",
-                      "TIRNEL_FONT names no readable file and fontconfig finds no serif face");
-    return;
-  }
-  char step[4200];
-  std::snprintf(step, sizeof step, "cannot open the font %s, so the text stays hidden", path);
-  logStartupFailure(step, reason);
-}
-
 // Ends a start-up that failed at the named step: the reason goes to the log, and the
 // libraries brought up so far are closed again.
 int failStartup(const char* step, const char* reason, bool fontsUp) {
@@ -209,7 +187,6 @@ int startEngine() {
     return failStartup("cannot open the audio device", Mix_GetError(), true);
   }
   initScheduler();
-  reportMissingFont();
   seedRandom();
   return 0;
 }

@@ -11,9 +11,11 @@
 #include "presentation/layer_manager.h"
 
 #include <climits>
+#include <cstdio>
 
 #include "core/engine_alloc.h"
 #include "core/engine_clock.h"
+#include "core/startup_log.h"
 #include "presentation/font_path.h"
 #include "presentation/image_source.h"
 #include "presentation/text_box.h"
@@ -71,12 +73,25 @@ bool makeSurfaces(LayerManager* manager) {
   return manager->shadeSurface != nullptr;
 }
 
+// Opens the face at 20 points. Without one the text stays hidden, which is the one start-up
+// fault the program survives; when the start-up log is on, it says which face failed and why.
 void openFont(LayerManager* manager) {
   char path[kFontPathCapacity];
   int faceIndex = 0;
-  if (!findFontPath(path, sizeof path, &faceIndex)) return;
+  if (!findFontPath(path, sizeof path, &faceIndex)) {
+    logStartupFailure("no font for the text, which stays hidden",
+                      "TIRNEL_FONT names no readable file and fontconfig finds no serif face");
+    return;
+  }
   manager->font = TTF_OpenFontIndex(path, kFontSize, faceIndex);
-  if (manager->font) TTF_SetFontStyle(manager->font, TTF_STYLE_NORMAL);
+  if (manager->font) {
+    TTF_SetFontStyle(manager->font, TTF_STYLE_NORMAL);
+    return;
+  }
+  if (!startupLogOn()) return;
+  char step[kFontPathCapacity + 64];
+  std::snprintf(step, sizeof step, "cannot open the font %s, so the text stays hidden", path);
+  logStartupFailure(step, TTF_GetError());
 }
 
 void freeSurface(SDL_Surface*& surface) {

@@ -7,9 +7,9 @@
 
 namespace {
 
-long countdown = 0;   // allocations left before the one that fails; 0 = no failure armed
+long countdown = 0;  // allocations left before the one that fails; 0 = no failure armed
 bool failForever = false;
-bool failing = false; // set once the countdown has run out in persistent mode
+bool failing = false;  // set once the countdown has run out in persistent mode
 long allocations = 0;
 
 // Counts one allocation and says whether it is to fail.

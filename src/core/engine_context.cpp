@@ -6,12 +6,10 @@
 
 #include "core/engine_alloc.h"
 #include "core/scheduler.h"
-#include "player/audio.h"
-#include "presentation/layer_manager.h"
-#include "resources/archive.h"
-#include "resources/game_archive.h"
 
 namespace {
+
+const EngineServices* services = nullptr;
 
 EngineContext* context() {
   Task* head = headTask();
@@ -26,25 +24,27 @@ void createEngineContext() {
   auto* made = static_cast<EngineContext*>(engineCalloc(1, sizeof(EngineContext)));
   // Stored at once: the archives and the layer manager made below may already look for it.
   head->userData = made;
-  if (!made) return;
-  made->imageArchive = openGameArchive("ga");
-  made->musicArchive = openGameArchive("ma");
-  made->soundArchive = openGameArchive("sa");
+  if (!made || !services) return;
+  made->imageArchive = services->openArchive("ga");
+  made->musicArchive = services->openArchive("ma");
+  made->soundArchive = services->openArchive("sa");
   made->soundChunk = nullptr;
   made->music = nullptr;
-  made->layerManager = createLayerManager();
+  made->layerManager = services->createLayerManager();
 }
 
 void destroyEngineContext(Task* head) {
   auto* made = static_cast<EngineContext*>(head->userData);
   if (!made) return;
-  // The audio code finds what it plays through the slots, so it is stopped while they exist.
-  stopMusic();
-  stopSound();
-  archiveDestroy(made->imageArchive);
-  archiveDestroy(made->musicArchive);
-  archiveDestroy(made->soundArchive);
-  destroyLayerManager(made->layerManager);
+  if (services) {
+    // The audio code finds what it plays through the slots, so it is stopped while they
+    // exist.
+    services->stopAudio();
+    services->destroyArchive(made->imageArchive);
+    services->destroyArchive(made->musicArchive);
+    services->destroyArchive(made->soundArchive);
+    services->destroyLayerManager(made->layerManager);
+  }
   head->userData = nullptr;
   engineFree(made);
 }
@@ -56,7 +56,7 @@ void* engineGet(int slot) {
     case EngineSlotLayerManager:
       return made->layerManager;
     case EngineSlotScreen:
-      return made->layerManager ? screenSurface(made->layerManager) : nullptr;
+      return made->layerManager && services ? services->screenOf(made->layerManager) : nullptr;
     case EngineSlotImageArchive:
       return made->imageArchive;
     case EngineSlotMusicArchive:
@@ -101,3 +101,5 @@ void engineSet(void* value, int slot) {
 }
 
 bool engineAbsent() { return context() == nullptr; }
+
+void setEngineServices(const EngineServices* registered) { services = registered; }

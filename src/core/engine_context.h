@@ -7,6 +7,7 @@
 
 struct Archive;
 struct LayerManager;
+struct SDL_Surface;
 struct Task;
 
 struct EngineContext {
@@ -27,6 +28,23 @@ enum EngineSlot {
   EngineSlotSoundChunk = 5,
   EngineSlotMusic = 6,
 };
+
+// How the context makes and releases its services. Core knows them only through these
+// operations, which the program's entry registers before start-up; without them the context
+// holds no services and every slot reads as null.
+struct EngineServices {
+  Archive* (*openArchive)(const char* name);
+  void (*destroyArchive)(Archive* archive);
+  LayerManager* (*createLayerManager)();
+  void (*destroyLayerManager)(LayerManager* manager);
+  SDL_Surface* (*screenOf)(LayerManager* manager);
+  // Runs before the services go, since the audio finds what it plays through the slots.
+  void (*stopAudio)();
+};
+
+// Registers the services (null: none); takes effect at the next createEngineContext. The
+// record must outlive the context.
+void setEngineServices(const EngineServices* services);
 
 void createEngineContext();
 // The head task's finish operation.

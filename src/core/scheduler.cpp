@@ -6,43 +6,18 @@
 // Nothing here allocates: adding a task takes the first free slot in table order.
 #include "core/scheduler.h"
 
-#include <SDL/SDL.h>
-
 #include <cassert>
 
 #include "core/engine_context.h"
-#include "player/scenario_task.h"
-#include "presentation/layer_manager.h"
 
 namespace {
 
 TaskScheduler table;
 
-void doNothing(Task*) {}
-
-// From the second frame on: bring the picture up to date and ask the main loop to show it
-// when it changed.
-void presentFrame(Task*) {
-  auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
-  if (!manager) return;
-  if (composeFrame(manager) != 0) return;
-  SDL_Event expose = {};
-  expose.type = SDL_VIDEOEXPOSE;
-  SDL_PushEvent(&expose);
-}
-
-// The head's first frame: the scenario task is added behind the head, so it runs in this same
-// frame.
-void startScenarioOnce(Task* head) {
-  startScenario(head);
-  setTaskFrame(head, doNothing);
-}
-
-// The tail's first frame only installs the presenter; the scenario has not drawn anything yet.
-void startPresenting(Task* tail) { setTaskFrame(tail, presentFrame); }
-
-TaskOperation headStartOperation = startScenarioOnce;
-TaskOperation tailStartOperation = startPresenting;
+// What the built-in tasks start with: nothing, until the program's entry registers what runs
+// on top (the scenario's start for the head, the presenting of frames for the tail).
+TaskOperation headStartOperation = taskIdle;
+TaskOperation tailStartOperation = taskIdle;
 
 void clearSlot(Task* task) {
   task->state = TaskFree;
@@ -107,7 +82,7 @@ void initScheduler() {
   setBuiltIn(table.head, 1, headStartOperation, destroyEngineContext);
   table.head->next = table.tail;
   table.taskCount = 1;
-  setBuiltIn(table.tail, 12, tailStartOperation, doNothing);
+  setBuiltIn(table.tail, 12, tailStartOperation, taskIdle);
   table.tail->prev = table.head;
   table.taskCount = 2;
 
@@ -177,6 +152,8 @@ Task* tailTask() { return table.tail; }
 const TaskScheduler* scheduler() { return &table; }
 
 void setBuiltInOperations(TaskOperation headStart, TaskOperation tailStart) {
-  headStartOperation = headStart ? headStart : startScenarioOnce;
-  tailStartOperation = tailStart ? tailStart : startPresenting;
+  headStartOperation = headStart ? headStart : taskIdle;
+  tailStartOperation = tailStart ? tailStart : taskIdle;
 }
+
+void taskIdle(Task*) {}

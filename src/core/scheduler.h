@@ -42,7 +42,9 @@ Task* headTask();
 Task* tailTask();
 const TaskScheduler* scheduler();
 
-// Test seam: the operations the built-in tasks start with. By default the head starts the
-// scenario and the tail presents frames; a test may run frames with its own. A null argument
-// restores the default. Takes effect at the next initScheduler.
+// The operations the built-in tasks start with, registered by the program's entry: the head's
+// first frame starts what runs on top, the tail's ends every frame. A null argument registers
+// taskIdle. Takes effect at the next initScheduler.
 void setBuiltInOperations(TaskOperation headStart, TaskOperation tailStart);
+// A frame operation that does nothing: what a built-in task runs once its start is done.
+void taskIdle(Task* task);

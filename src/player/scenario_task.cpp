@@ -107,6 +107,11 @@ void startScenario(Task* parent) {
   setTextBoxHidden(manager, data->menuBox, 1);
 }
 
+void startScenarioOnFirstFrame(Task* head) {
+  startScenario(head);
+  setTaskFrame(head, taskIdle);
+}
+
 void finishScenario(Task* task) {
   ScenarioTask* data = taskData(task);
   if (!data) return;

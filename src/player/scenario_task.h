@@ -24,6 +24,9 @@ struct ScenarioTask {
 
 // The head task's first-frame operation calls it with the head.
 void startScenario(Task* parent);
+// The head task's first-frame operation: starts the scenario, whose task is added behind the
+// head and so runs in this same frame, then leaves the head idle.
+void startScenarioOnFirstFrame(Task* head);
 void finishScenario(Task* task);
 void enterStateFor(Task* task, int result);
 void continueScenario(Task* task);

@@ -15,6 +15,8 @@
 
 #include "core/engine_alloc.h"
 #include "core/engine_clock.h"
+#include "core/engine_context.h"
+#include "core/scheduler.h"
 #include "core/startup_log.h"
 #include "presentation/font_path.h"
 #include "presentation/image_source.h"
@@ -313,6 +315,16 @@ int composeFrame(LayerManager* manager) {
   if (!manager) return 1;
   return compose(manager, manager->screenSurface);
 }
+
+void presentFrame(Task*) {
+  auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+  if (!manager || composeFrame(manager) != 0) return;
+  SDL_Event expose = {};
+  expose.type = SDL_VIDEOEXPOSE;
+  SDL_PushEvent(&expose);
+}
+
+void startPresenting(Task* tail) { setTaskFrame(tail, presentFrame); }
 
 Layer* createLayer(LayerManager* manager, bool isUpdateLowerLayer, bool isClearUpperLayer,
                    int16_t x, int16_t y, uint16_t width, uint16_t height, int priority) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct ImageSource;
+struct Task;
 struct TextBox;
 
 struct Layer {
@@ -61,6 +62,12 @@ void destroyLayerManager(LayerManager* manager);  // null is ignored
 SDL_Surface* screenSurface(LayerManager* manager);
 // 0 when screenSurface received new content that must be presented, 1 when nothing changed.
 int composeFrame(LayerManager* manager);
+// What every frame ends with, the tail task's operation from the second frame on: brings the
+// picture of the engine's layer manager up to date and, when it changed, asks the main loop
+// with an expose event to show it.
+void presentFrame(Task* tail);
+// The tail task's first frame only installs presentFrame: nothing has been drawn yet.
+void startPresenting(Task* tail);
 Layer* createLayer(LayerManager* manager, bool isUpdateLowerLayer, bool isClearUpperLayer,
                    int16_t x, int16_t y, uint16_t width, uint16_t height, int priority);
 int setUpdateFromPriority(LayerManager* manager, Layer* layer, int priority);

@@ -6,6 +6,7 @@
 
 #include "core/engine_alloc.h"
 #include "core/scheduler.h"
+#include "player/engine_wiring.h"
 #include "presentation/layer_manager.h"
 #include "support/files.h"
 
@@ -15,7 +16,10 @@ void doNothing(Task*) {}
 
 class EngineContextTest : public ::testing::Test {
  protected:
-  void SetUp() override { setBuiltInOperations(doNothing, doNothing); }
+  void SetUp() override {
+    wireEngine();
+    setBuiltInOperations(doNothing, doNothing);
+  }
   void TearDown() override {
     endAllTasks();
     setBuiltInOperations(nullptr, nullptr);

@@ -19,6 +19,7 @@
 #include "core/engine_random.h"
 #include "core/input.h"
 #include "core/scheduler.h"
+#include "player/engine_wiring.h"
 #include "presentation/layer_manager.h"
 #include "support/files.h"
 #include "support/pixels.h"
@@ -73,6 +74,7 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     seen.clear();
     resetInput();
+    wireEngine();
     setBuiltInOperations(recordInput, doNothing);
   }
   void TearDown() override {
@@ -338,7 +340,7 @@ bool exposeWaiting() {
 }
 
 TEST_F(ProgramTest, TailAsksForANewPictureToBeShown) {
-  setBuiltInOperations(recordInput, nullptr);
+  setBuiltInOperations(recordInput, startPresenting);
   start();
   auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
   ASSERT_NE(manager, nullptr);

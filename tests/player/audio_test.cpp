@@ -18,6 +18,7 @@
 #include "core/engine_context.h"
 #include "core/scheduler.h"
 #include "player/audio.h"
+#include "player/engine_wiring.h"
 #include "resources/archive.h"
 #include "support/files.h"
 
@@ -94,6 +95,8 @@ class AudioTest : public ::testing::Test {
     ASSERT_EQ(format, AUDIO_S16LSB);
     bytesPerSecond_ = frequency * channels * 2;
     frameBytes_ = channels * 2;
+    wireEngine();
+    setBuiltInOperations(taskIdle, taskIdle);
     initScheduler();
     ASSERT_NE(engineGet(EngineSlotMusicArchive), nullptr);
     ASSERT_NE(engineGet(EngineSlotSoundArchive), nullptr);

@@ -265,6 +265,7 @@ TEST_F(VideoTest, PicturesAndDocumentsLoadFromATarArchiveAndCompressedEntries) {
                            {"anim.xml", gzipBytes("<ImageTransition><Frame id='a'>"
                                                   "<image>packed.png</image></Frame>"
                                                   "</ImageTransition>")}}));
+  usePictureServices();
   initScheduler();
   for (const char* name : {"plain.png", "packed.png", "anim.xml"}) {
     SCOPED_TRACE(name);

@@ -15,6 +15,8 @@
 #include "core/engine_context.h"
 #include "core/scheduler.h"
 #include "presentation/layer_manager.h"
+#include "resources/archive.h"
+#include "resources/game_archive.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/pixels.h"
@@ -77,12 +79,23 @@ class VideoTest : public ::testing::Test {
   }
 };
 
+// The engine context's services as far as pictures and text need them: the game archives and
+// the layer manager, without audio.
+inline void usePictureServices() {
+  static const EngineServices services = {
+      openGameArchive,     archiveDestroy, createLayerManager,
+      destroyLayerManager, screenSurface,  [] {},
+  };
+  setEngineServices(&services);
+}
+
 // The engine context over the "ga" directory of the working directory: write the pictures
 // and documents first, then call start().
 class EngineTest : public VideoTest {
  protected:
   void start() {
     writeFile("ga/.placeholder", "");
+    usePictureServices();
     initScheduler();
     started_ = true;
     manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));

@@ -9,13 +9,14 @@
 #include "core/input.h"
 #include "core/program.h"
 #include "core/scheduler.h"
+#include "player/engine_wiring.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
-#include "support/pixels.h"
-#include "support/text_lines.h"
 #include "script/execution.h"
 #include "script/script_context.h"
+#include "support/pixels.h"
+#include "support/text_lines.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ bool PlayDriver::start() {
   useFakeClock(1000);
   resetInput();
   SDL_SetModState(KMOD_NONE);
+  wireEngine();
   if (startEngine() != 0) return false;
   running_ = true;
   // The scenario starts in the first frame, the second composes the picture and asks for it

@@ -1,0 +1,28 @@
+#include "player/engine_wiring.h"
+
+#include "core/engine_context.h"
+#include "core/scheduler.h"
+#include "player/audio.h"
+#include "player/scenario_task.h"
+#include "presentation/layer_manager.h"
+#include "resources/archive.h"
+#include "resources/game_archive.h"
+
+namespace {
+
+void stopAudio() {
+  stopMusic();
+  stopSound();
+}
+
+const EngineServices kEngineServices = {
+    openGameArchive,     archiveDestroy, createLayerManager,
+    destroyLayerManager, screenSurface,  stopAudio,
+};
+
+}  // namespace
+
+void wireEngine() {
+  setEngineServices(&kEngineServices);
+  setBuiltInOperations(startScenarioOnFirstFrame, startPresenting);
+}

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "one_entry_archive.h"
-#include "presentation/layer_definitions.h"
 #include "resources/archive.h"
+#include "script/layer_definitions.h"
 #include "script/text_buffer.h"
 
 namespace {

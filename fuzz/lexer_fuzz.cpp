@@ -19,12 +19,12 @@
 
 #include "core/engine_random.h"
 #include "core/local_time.h"
-#include "presentation/layer_definitions.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
 #include "resources/memory_source.h"
 #include "script/containers.h"
 #include "script/execution.h"
+#include "script/layer_definitions.h"
 #include "script/lexer.h"
 #include "script/script_context.h"
 #include "script/text_buffer.h"

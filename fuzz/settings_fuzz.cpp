@@ -7,8 +7,8 @@
 #include <string>
 
 #include "one_entry_archive.h"
-#include "player/settings.h"
 #include "resources/archive.h"
+#include "script/settings.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 
 #include "persistence/save_document.h"
 #include "persistence/save_file.h"
-#include "player/settings.h"
-#include "presentation/layer_definitions.h"
 #include "resources/xml_query.h"
 #include "script/containers.h"
 #include "script/execution.h"
+#include "script/layer_definitions.h"
 #include "script/lexer.h"
 #include "script/script_context.h"
+#include "script/settings.h"
 #include "script/text_buffer.h"
 #include "script/text_expansion.h"
 

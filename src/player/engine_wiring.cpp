@@ -2,11 +2,13 @@
 
 #include "core/engine_context.h"
 #include "core/scheduler.h"
+#include "persistence/global_save.h"
 #include "player/audio.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
+#include "script/script_context.h"
 
 namespace {
 
@@ -25,4 +27,5 @@ const EngineServices kEngineServices = {
 void wireEngine() {
   setEngineServices(&kEngineServices);
   setBuiltInOperations(startScenarioOnFirstFrame, startPresenting);
+  setGlobalSaveReader(loadGlobalSave);
 }

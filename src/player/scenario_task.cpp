@@ -19,11 +19,11 @@
 #include "player/command_block.h"
 #include "player/list_cursor.h"
 #include "player/system_menu.h"
-#include "presentation/layer_definitions.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
 #include "script/containers.h"
 #include "script/execution.h"
+#include "script/layer_definitions.h"
 #include "script/script_context.h"
 #include "script/text_buffer.h"
 

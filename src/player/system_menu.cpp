@@ -16,10 +16,10 @@
 #include "player/command_block.h"
 #include "player/list_cursor.h"
 #include "player/scenario_task.h"
-#include "player/settings.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
 #include "script/script_context.h"
+#include "script/settings.h"
 #include "script/text_buffer.h"
 
 namespace {

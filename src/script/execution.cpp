@@ -12,9 +12,9 @@
 
 #include <cstring>
 
-#include "presentation/layer_definitions.h"
 #include "script/containers.h"
 #include "script/evaluator.h"
+#include "script/layer_definitions.h"
 #include "script/lexer.h"
 #include "script/script_context.h"
 #include "script/text_buffer.h"

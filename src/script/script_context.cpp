@@ -9,18 +9,20 @@
 #include <cstring>
 
 #include "core/engine_alloc.h"
-#include "persistence/global_save.h"
-#include "player/settings.h"
-#include "presentation/layer_definitions.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
 #include "resources/xml_query.h"
 #include "script/containers.h"
 #include "script/execution.h"
+#include "script/layer_definitions.h"
 #include "script/lexer.h"
+#include "script/settings.h"
 #include "script/text_buffer.h"
 
 namespace {
+
+// The global save is the persistence's to read; the script only knows when to read it.
+GlobalSaveReader globalSaveReader = nullptr;
 
 struct Keyword {
   const char* name;
@@ -136,7 +138,7 @@ ScriptContext* createScript(const char* archiveName) {
     destroyScript(context);
     return nullptr;
   }
-  loadGlobalSave(context);
+  if (globalSaveReader) globalSaveReader(context);
   loadScenarioFile(context, "start");
   advance(context);
   return context;
@@ -171,3 +173,5 @@ LayerDefinitions* scriptLayerDefinitions(ScriptContext* context) {
 }
 
 Settings* scriptSettings(ScriptContext* context) { return context->settings; }
+
+void setGlobalSaveReader(GlobalSaveReader reader) { globalSaveReader = reader; }

@@ -82,6 +82,11 @@ struct ScriptContext {
 // A ready context that has already run its first advance, or null (no archive, no readable
 // Layers.xml, or no memory).
 ScriptContext* createScript(const char* archiveName);
+// What reads the global save into a context being made, after Variables.xml and before the
+// scenario file "start", registered by the program's entry (the persistence's reader); while
+// none is registered no global save is read.
+using GlobalSaveReader = int (*)(ScriptContext* context);
+void setGlobalSaveReader(GlobalSaveReader reader);
 void destroyScript(ScriptContext* context);  // null is ignored
 LayerDefinitions* scriptLayerDefinitions(ScriptContext* context);
 Settings* scriptSettings(ScriptContext* context);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/local_time.h"
-#include "presentation/layer_definitions.h"
+#include "script/layer_definitions.h"
 #include "script/script_fixture.h"
 #include "script/text_buffer.h"
 #include "support/files.h"

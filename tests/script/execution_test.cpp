@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "presentation/layer_definitions.h"
+#include "script/layer_definitions.h"
 #include "script/script_context.h"
 #include "script/text_buffer.h"
 #include "script_fixture.h"

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "core/engine_alloc.h"
-#include "player/settings.h"
-#include "presentation/layer_definitions.h"
+#include "persistence/global_save.h"
+#include "script/layer_definitions.h"
+#include "script/settings.h"
 #include "script/text_buffer.h"
 #include "script_fixture.h"
 #include "support/tar_builder.h"
@@ -94,6 +95,7 @@ TEST(ScriptContext, NeedsTheArchiveAndItsLayerDocument) {
 }
 
 TEST(ScriptContext, AppliesTheGlobalSaveBeforeTheFirstAdvance) {
+  setGlobalSaveReader(loadGlobalSave);
   writeFile("GlobalSave.xml",
             "<?xml version=\"1.0\"?>\n<GlobalSave><VariableList><variable name=\"plays\">7"
             "</variable><variable name=\"here\">3</variable><variable name=\"gone\">1</variable>"
@@ -103,6 +105,7 @@ TEST(ScriptContext, AppliesTheGlobalSaveBeforeTheFirstAdvance) {
        {"start", "#ifjamp plays>6,many\n@Few.\n#label many\n@Played $plays$ times, $here$."}});
   ASSERT_TRUE(script);
   EXPECT_STREQ(messageText(script.get()), "Played 7 times, 3");
+  setGlobalSaveReader(nullptr);
 }
 
 TEST(ScriptContext, OpensATarArchiveAsWell) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/local_time.h"
-#include "player/settings.h"
+#include "script/settings.h"
 #include "script/text_buffer.h"
 #include "script_fixture.h"
 

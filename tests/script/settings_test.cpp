@@ -1,4 +1,4 @@
-#include "player/settings.h"
+#include "script/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "presentation/layer_definitions.h"
+#include "script/layer_definitions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // element name, and the credit text. Each of the three selections is applied to its nodes in
 // document order, so the last element that sets a value wins. Anything that does not fit the
 // format is skipped silently and the value it would have set stays as it was.
-#include "player/settings.h"
+#include "script/settings.h"
 
 #include <cstring>
 

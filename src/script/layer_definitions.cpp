@@ -5,7 +5,7 @@
 // anything after its digits or outside int range, a negative priority) is left out, and the
 // others are still read. Names live in one string list; entries sit in an array that starts
 // at 4 and doubles.
-#include "presentation/layer_definitions.h"
+#include "script/layer_definitions.h"
 
 #include <cstring>
 

@@ -1,3 +1,5 @@
+// The engine context with the engine wired together as the program wires it: the real game archives
+// and layer manager behind the context, so the tests live with the layer that does the wiring.
 #include "core/engine_context.h"
 
 #include <SDL/SDL.h>

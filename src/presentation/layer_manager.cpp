@@ -316,6 +316,10 @@ int composeFrame(LayerManager* manager) {
   return compose(manager, manager->screenSurface);
 }
 
+void markTextChanged(LayerManager* manager) { manager->textChanged = 1; }
+
+void markWholePicture(LayerManager* manager) { manager->redrawAll = 1; }
+
 void presentFrame(Task*) {
   auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
   if (!manager || composeFrame(manager) != 0) return;

@@ -62,6 +62,14 @@ void destroyLayerManager(LayerManager* manager);  // null is ignored
 SDL_Surface* screenSurface(LayerManager* manager);
 // 0 when screenSurface received new content that must be presented, 1 when nothing changed.
 int composeFrame(LayerManager* manager);
+
+// The rule by which text is redrawn, shared by the text boxes and the manager. A box whose
+// lines, shade, visibility or highlight change marks the text: the next composition draws the
+// boxes again over the picture as it is. A box that moves or changes size asks for the whole
+// picture, since its old area must be repainted from the layers. Every redraw of the layers
+// marks the text as well, because drawing the layers wipes what the boxes showed.
+void markTextChanged(LayerManager* manager);
+void markWholePicture(LayerManager* manager);
 // What every frame ends with, the tail task's operation from the second frame on: brings the
 // picture of the engine's layer manager up to date and, when it changed, asks the main loop
 // with an expose event to show it.

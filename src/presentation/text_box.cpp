@@ -1,6 +1,7 @@
 // Text boxes. A box keeps its lines as surfaces rendered once, when the text is set, so that
 // drawing a box is one restoring blit from the layer picture, an optional shade and one blit
-// per line. Changes only mark the layer manager; the next composition draws. Without a font
+// per line. Changes only mark the layer manager, by the rule written down beside
+// markTextChanged; the next composition draws. Without a font
 // the operations keep no lines, so the boxes draw only what lies beneath them.
 #include "presentation/text_box.h"
 
@@ -141,7 +142,7 @@ TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t wid
   box->next = manager->textBoxList;
   if (box->next) box->next->previous = box;
   manager->textBoxList = box;
-  manager->textChanged = 1;
+  markTextChanged(manager);
   return box;
 }
 
@@ -159,20 +160,20 @@ void setTextBoxRect(LayerManager* manager, TextBox* box, int16_t x, int16_t y, u
   box->y = y;
   box->width = width;
   box->height = height;
-  manager->redrawAll = 1;  // the old area is repainted from the layers
+  markWholePicture(manager);
 }
 
 int setTextBoxHidden(LayerManager* manager, TextBox* box, int hidden) {
   if (!manager || !box) return 0;
   box->hidden = hidden;
-  manager->textChanged = 1;
+  markTextChanged(manager);
   return 1;
 }
 
 int setTranslucent(LayerManager* manager, TextBox* box, int on) {
   if (!manager || !box) return 0;
   box->translucent = on;
-  manager->textChanged = 1;
+  markTextChanged(manager);
   return 1;
 }
 
@@ -200,13 +201,13 @@ void setText(LayerManager* manager, TextBox* box, const char* text) {
       p += advance;
     }
   }
-  manager->textChanged = 1;
+  markTextChanged(manager);
 }
 
 void addLine(LayerManager* manager, TextBox* box, const char* text) {
   if (!manager || !box) return;
   if (text) appendLine(box, renderLine(manager, text));
-  manager->textChanged = 1;
+  markTextChanged(manager);
 }
 
 void clearTextBox(LayerManager* manager, TextBox* box) {
@@ -219,7 +220,7 @@ void clearTextBox(LayerManager* manager, TextBox* box) {
 void setHighlight(LayerManager* manager, TextBox* box, int index) {
   if (!manager || !box) return;
   box->highlight = index;
-  manager->textChanged = 1;
+  markTextChanged(manager);
 }
 
 int lineAt(const TextBox* box, int x, int y) {

@@ -1,8 +1,8 @@
 // Text boxes. A box keeps its lines as surfaces rendered once, when the text is set, so that
 // drawing a box is one restoring blit from the layer picture, an optional shade and one blit
 // per line. Changes only mark the layer manager, by the rule written down beside
-// markTextChanged; the next composition draws. Without a font
-// the operations keep no lines, so the boxes draw only what lies beneath them.
+// markTextChanged; the next composition draws. Without a font the operations keep no lines,
+// so the boxes draw only what lies beneath them.
 #include "presentation/text_box.h"
 
 #include <SDL/SDL_ttf.h>

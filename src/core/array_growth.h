@@ -18,7 +18,11 @@
 template <typename Element>
 [[nodiscard]] bool growArrayOf(Element** array, int* capacity, int needed, int firstCapacity) {
   void* block = *array;
-  if (!growArray(&block, capacity, needed, sizeof(Element), firstCapacity)) return false;
+  // An array of pointers has pointers for elements, so sizeof(Element) is meant even then.
+  if (!growArray(&block, capacity, needed, sizeof(Element),  // NOLINT(bugprone-sizeof-expression)
+                 firstCapacity)) {
+    return false;
+  }
   *array = static_cast<Element*>(block);
   return true;
 }

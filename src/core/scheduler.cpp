@@ -54,10 +54,13 @@ void unlinkFinished() {
   while (task) {
     Task* next = task->next;
     if (task->state == TaskFinishing) {
-      // Only added tasks finish, and they always lie between the head and the tail.
+      // Only added tasks finish, and they always lie between the head and the tail; the
+      // check keeps a release build from following a broken link all the same.
       assert(task->prev && task->next);
-      task->prev->next = task->next;
-      task->next->prev = task->prev;
+      if (task->prev && task->next) {
+        task->prev->next = task->next;
+        task->next->prev = task->prev;
+      }
       clearSlot(task);
       --table.taskCount;
     }

@@ -142,11 +142,15 @@ void handleMotion(const SDL_MouseMotionEvent& motion) {
 }
 
 // The seed is the product of two readings of the clock in seconds, wrapped to 32 bits.
-void seedRandom() {
+unsigned clockSeed() {
   auto first = static_cast<uint32_t>(time(nullptr));
   auto second = static_cast<uint32_t>(time(nullptr));
-  seedEngineRandom(first * second);
+  return first * second;
 }
+
+SeedFunction seedFunction = clockSeed;
+
+void seedRandom() { seedEngineRandom(seedFunction()); }
 
 // Ends a start-up that failed at the named step: the reason goes to the log, and the
 // libraries brought up so far are closed again.
@@ -251,3 +255,5 @@ int fullScreen() { return fullScreenOn; }
 void setVideoModeFunction(VideoModeFunction setMode) {
   setVideoMode = setMode ? setMode : SDL_SetVideoMode;
 }
+
+void setSeedFunction(SeedFunction seed) { seedFunction = seed ? seed : clockSeed; }

@@ -30,3 +30,9 @@ int fullScreen();
 // it), so that a test can make a mode change fail.
 using VideoModeFunction = SDL_Surface* (*)(int width, int height, int depth, Uint32 flags);
 void setVideoModeFunction(VideoModeFunction setMode);
+
+// Seam for tools that replay a game: the function that gives the random generator's seed at
+// start-up (by default the product of two clock readings; null restores it), so that numbers
+// drawn before the first picture repeat too.
+using SeedFunction = unsigned (*)();
+void setSeedFunction(SeedFunction seed);

@@ -16,8 +16,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/engine_random.h"
 #include "core/local_time.h"
+#include "core/program.h"
 #include "replay_folder.h"
 #include "replay_run.h"
 #include "replay_script.h"
@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 
 const char* const usage = "usage: tirnel-replay GAMEDIR SCRIPT [OUTDIR]";
 constexpr uint32_t kReplaySeed = 1;
+
+unsigned replaySeed() { return kReplaySeed; }
 
 // Text expansion shows this date and time, and saves are named after it.
 LocalTime fixedLocalTime() { return LocalTime{2000, 1, 1, 12, 0, 0}; }
@@ -54,10 +56,10 @@ int readScript(const std::string& path, std::vector<ReplayStep>* steps) {
 // shutdown when the script has not ended it, so that the global save is written.
 int play(const std::string& gameDir, const ReplayRun& base, const std::vector<ReplayStep>& steps) {
   PlayDriver driver;
+  // A replay draws the same numbers from the very start, not those of the clock.
+  setSeedFunction(replaySeed);
   if (!driver.start()) return unusable(gameDir + ": the game cannot start");
   if (!driver.scenario()) return unusable(gameDir + ": the game has no scenario to play");
-  // The start-up seeded the generator from the clock; a replay draws the same numbers.
-  seedEngineRandom(kReplaySeed);
   ReplayRun run = base;
   run.play = &driver;
   int result = runReplay(run, steps);

@@ -112,11 +112,17 @@ std::vector<LexCase> lexCases() {
   };
 }
 
-TEST(Lexer, TurnsFileTextIntoStatements) {
-  std::vector<LexCase> cases = lexCases();
+// A context whose "ta" holds each case's text as the file "case<i>".
+template <typename Case>
+ScriptPtr scriptWithCaseFiles(const std::vector<Case>& cases) {
   std::map<std::string, std::string> files;
   for (size_t i = 0; i < cases.size(); ++i) files["case" + std::to_string(i)] = cases[i].file;
-  ScriptPtr script = makeScript(files);
+  return makeScript(files);
+}
+
+TEST(Lexer, TurnsFileTextIntoStatements) {
+  std::vector<LexCase> cases = lexCases();
+  ScriptPtr script = scriptWithCaseFiles(cases);
   ASSERT_TRUE(script);
   for (size_t i = 0; i < cases.size(); ++i) {
     std::string name = "case" + std::to_string(i);
@@ -221,9 +227,7 @@ std::vector<PlaceCase> placeCases() {
 
 TEST(Lexer, KeepsWhereEachStatementBegan) {
   std::vector<PlaceCase> cases = placeCases();
-  std::map<std::string, std::string> files;
-  for (size_t i = 0; i < cases.size(); ++i) files["case" + std::to_string(i)] = cases[i].file;
-  ScriptPtr script = makeScript(files);
+  ScriptPtr script = scriptWithCaseFiles(cases);
   ASSERT_TRUE(script);
   for (size_t i = 0; i < cases.size(); ++i) {
     std::string name = "case" + std::to_string(i);

@@ -6,8 +6,10 @@
 // missing variables, settings document or "start" are not failures.
 #include "script/script_context.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
@@ -67,26 +69,63 @@ bool makeContainers(ScriptContext* context) {
          context->statementNames && context->statementArguments && context->labels;
 }
 
-// Adds one declaration; false only when memory is short.
-bool declareVariable(ScriptContext* context, const char* name, const char* type) {
+// Adds one declaration; false only when memory is short. A type other than "local" and
+// "global" declares nothing.
+bool declareVariable(ScriptContext* context, const char* name, const char* type, int line,
+                     const DiagnosticSink* sink) {
   StringList* names = nullptr;
   if (std::strcmp(type, "local") == 0) names = context->localVariableNames;
   if (std::strcmp(type, "global") == 0) names = context->globalVariableNames;
-  if (!names) return true;
+  if (!names) {
+    char message[300];
+    std::snprintf(message, sizeof message,
+                  "variable \"%.120s\" is skipped: its type \"%.60s\" is neither \"local\" nor "
+                  "\"global\"",
+                  name, type);
+    reportTo(sink, DiagVariableSkipped, line, 0, message);
+    return true;
+  }
+  if (sink && dictionaryFind(context->variables, name, true)) {
+    char message[200];
+    std::snprintf(message, sizeof message, "variable \"%.120s\" is declared twice", name);
+    reportTo(sink, DiagVariableSkipped, line, 0, message);
+  }
   return stringListAppend(names, name) >= 0 && dictionaryFind(context->variables, name, false);
 }
 
+void reportSkippedVariable(const DiagnosticSink* sink, xmlNodePtr node, const char* name) {
+  if (!sink) return;
+  char message[200];
+  if (!name) {
+    std::snprintf(message, sizeof message, "a variable without a name is skipped");
+  } else {
+    std::snprintf(message, sizeof message,
+                  "variable \"%.120s\" is skipped: it has no type attribute", name);
+  }
+  reportTo(sink, DiagVariableSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
+}
+
 // A missing or unreadable document declares nothing; false only when memory is short.
-bool readVariables(ScriptContext* context) {
+bool readVariables(ScriptContext* context, const DiagnosticSink* sink) {
   XmlQuery* query = xmlQueryOpenEntry(context->archive, "Variables.xml");
-  if (!query) return true;
+  if (!query) {
+    if (sink && archiveFindEntry(context->archive, "Variables.xml") >= 0) {
+      reportTo(sink, DiagDocumentUnreadable, 0, 0,
+               "Variables.xml does not parse: no variable is declared");
+    }
+    return true;
+  }
   bool ok = true;
   if (xmlQuerySelect(query, "/VariableList/variable") == 0) {
     for (int i = 0; ok && i < xmlQueryCount(query); ++i) {
       xmlNodePtr node = xmlQueryItem(query, i);
       const char* name = nodeText(node);
       const char* type = nodeAttribute(node, "type");
-      if (name && type) ok = declareVariable(context, name, type);
+      if (name && type) {
+        ok = declareVariable(context, name, type, static_cast<int>(xmlGetLineNo(node)), sink);
+      } else {
+        reportSkippedVariable(sink, node, name);
+      }
     }
   }
   xmlQueryClose(query);
@@ -124,20 +163,26 @@ bool makeStatusTexts(ScriptContext* context) {
 
 }  // namespace
 
-ScriptContext* createScript(const char* archiveName) {
-  if (!archiveName) return nullptr;
+ScriptContext* prepareScript(Archive* archive, const DiagnosticSink* sink) {
+  if (!archive) return nullptr;
   auto* context = static_cast<ScriptContext*>(engineCalloc(1, sizeof(ScriptContext)));
-  if (!context) return nullptr;
-  context->archive = openGameArchive(archiveName);
-  if (!context->archive) {
-    engineFree(context);
+  if (!context) {
+    archiveDestroy(archive);
     return nullptr;
   }
-  if (!makeContainers(context) || !readVariables(context) || !fillCommands(context) ||
+  context->archive = archive;
+  if (!makeContainers(context) || !readVariables(context, sink) || !fillCommands(context) ||
       !makeStatusTexts(context)) {
     destroyScript(context);
     return nullptr;
   }
+  return context;
+}
+
+ScriptContext* createScript(const char* archiveName) {
+  if (!archiveName) return nullptr;
+  ScriptContext* context = prepareScript(openGameArchive(archiveName), nullptr);
+  if (!context) return nullptr;
   if (globalSaveReader) globalSaveReader(context);
   loadScenarioFile(context, "start");
   advance(context);

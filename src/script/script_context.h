@@ -6,6 +6,7 @@
 
 struct Archive;
 struct Dictionary;
+struct DiagnosticSink;
 struct LayerDefinitions;
 struct Settings;
 struct StringList;
@@ -82,6 +83,11 @@ struct ScriptContext {
 // A ready context that has already run its first advance, or null (no archive, no readable
 // Layers.xml, or no memory).
 ScriptContext* createScript(const char* archiveName);
+// The context as createScript makes it, over an archive it then owns (destroyed also when
+// this fails), but before the global save and any scenario file are read: for a tool that
+// looks at the game without playing it. The sink (may be null) hears of every variable
+// declaration that is skipped.
+ScriptContext* prepareScript(Archive* archive, const DiagnosticSink* sink);
 // What reads the global save into a context being made, after Variables.xml and before the
 // scenario file "start", registered by the program's entry (the persistence's reader); while
 // none is registered no global save is read.

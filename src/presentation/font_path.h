@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+// The size of the text face, in points, that every line of every text box is set in.
+constexpr int kTextFontSize = 20;
+
 // The file and the face index within it (a collection holds several faces) of the text face:
 // the file named by TIRNEL_FONT when it is readable, else an installed "MS Mincho", else the
 // best serif face that covers Japanese, else any serif face. False when there is none or the

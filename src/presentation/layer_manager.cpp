@@ -29,7 +29,6 @@ constexpr int kTopPriority = 255;  // also the first priority a real layer canno
 constexpr int kCrossfadeSteps = 10;
 constexpr int kCrossfadeInterval = 90;
 constexpr Uint8 kDimAlpha = 100;
-constexpr int kFontSize = 20;
 constexpr size_t kFontPathCapacity = 4096;
 
 // A 640x480 surface in the display's format, all black.
@@ -85,7 +84,7 @@ void openFont(LayerManager* manager) {
                       "TIRNEL_FONT names no readable file and fontconfig finds no serif face");
     return;
   }
-  manager->font = TTF_OpenFontIndex(path, kFontSize, faceIndex);
+  manager->font = TTF_OpenFontIndex(path, kTextFontSize, faceIndex);
   if (manager->font) {
     TTF_SetFontStyle(manager->font, TTF_STYLE_NORMAL);
     return;

@@ -340,7 +340,130 @@ void splitIn(Evaluation* evaluation, PtrVector* values, const char* text, int le
   if (depth == 0) pushPiece(evaluation, values, text + start, length - start, keepLiterals);
 }
 
+// The diagnosis walks the same readings as evaluateIn, in the same order, but keeps kinds
+// instead of values, so that the outcome does not depend on what the variables hold.
+struct Diagnosis {
+  Evaluation evaluation;
+  const char* whole;  // the text the offsets count from
+  ExpressionDiagnosis* out;
+};
+
+int diagnoseIn(Diagnosis* diagnosis, const char* text, int length);
+
+int fail(Diagnosis* diagnosis, int verdict, const char* text, int length) {
+  ExpressionDiagnosis* out = diagnosis->out;
+  if (out->verdict == VerdictInteger || out->verdict == VerdictString) {
+    out->verdict = verdict;
+    out->offset = static_cast<int>(text - diagnosis->whole);
+    out->length = length;
+  }
+  return verdict;
+}
+
+// The call reading of "rand": one argument that is an integer; then anything after the
+// closing parenthesis is never looked at.
+bool diagnoseCall(Diagnosis* diagnosis, const char* text, int length, int* verdict) {
+  if (length < 5 || std::memcmp(text, "rand(", 5) != 0) return false;
+  int level = 0;
+  int pieces = 0;
+  int start = 5;
+  int close = -1;
+  for (int i = 5; i < length && close < 0; ++i) {
+    char c = text[i];
+    if (c == '(') {
+      ++level;
+    } else if (c == ')' && level > 0) {
+      --level;
+    } else if (level == 0 && (c == ',' || c == ')')) {
+      ++pieces;
+      if (c == ')') close = i;
+      if (pieces == 1 && c == ')') {
+        ExpressionDiagnosis saved = *diagnosis->out;
+        int piece = diagnoseIn(diagnosis, text + start, i - start);
+        if (piece == VerdictUnknownName || piece == VerdictMalformed) {
+          *verdict = piece;  // the fault inside the argument says more than the whole call
+          return true;
+        }
+        if (piece != VerdictInteger) {
+          *diagnosis->out = saved;
+          return false;
+        }
+      }
+      start = i + 1;
+    }
+  }
+  if (pieces != 1 || close < 0) return false;
+  if (close + 1 < length) diagnosis->out->afterCall = true;
+  *verdict = VerdictInteger;
+  return true;
+}
+
+int diagnoseOperators(Diagnosis* diagnosis, const char* text, int length) {
+  int pairs = enclosingPairs(&diagnosis->evaluation, text, length);
+  const char* inner = text + pairs;
+  int innerLength = length - 2 * pairs;
+  const OperatorInfo* chosen = nullptr;
+  int at = 0;
+  if (!findSplit(inner, innerLength, &chosen, &at)) {
+    // A single operand is a name the evaluator does not know; anything else is malformed.
+    int end = operandEnd(inner, 0, innerLength);
+    if (end == innerLength && innerLength > 0) {
+      return fail(diagnosis, VerdictUnknownName, inner, innerLength);
+    }
+    return fail(diagnosis, VerdictMalformed, text, length);
+  }
+  int rightStart = at + chosen->symbolLength;
+  if (at == 0 || rightStart == innerLength) diagnosis->out->emptyOperand = true;
+  int left = diagnoseIn(diagnosis, inner, at);
+  int right = diagnoseIn(diagnosis, inner + rightStart, innerLength - rightStart);
+  if (left == VerdictString) return fail(diagnosis, VerdictStringOperand, inner, at);
+  if (right == VerdictString) {
+    return fail(diagnosis, VerdictStringOperand, inner + rightStart, innerLength - rightStart);
+  }
+  return left != VerdictInteger ? left : right;
+}
+
+int diagnoseIn(Diagnosis* diagnosis, const char* text, int length) {
+  Evaluation* evaluation = &diagnosis->evaluation;
+  if (!spend(evaluation, length + 1L) || evaluation->depth >= kDepthLimit) {
+    return fail(diagnosis, VerdictTooComplex, diagnosis->whole,
+                static_cast<int>(std::strlen(diagnosis->whole)));
+  }
+  ScriptValue value{ValueInvalid, 0, nullptr};
+  int verdict = VerdictInteger;
+  if (length > 2 && text[0] == '"' && text[length - 1] == '"') {
+    verdict = VerdictString;
+  } else if (readNumber(text, length, &value) || readVariable(evaluation, text, length, &value) ||
+             diagnoseCall(diagnosis, text, length, &verdict)) {
+    // An integer, or the verdict of the call.
+  } else {
+    ++evaluation->depth;
+    verdict = diagnoseOperators(diagnosis, text, length);
+    --evaluation->depth;
+  }
+  return verdict;
+}
+
 }  // namespace
+
+void diagnoseExpression(const ScriptContext* context, const char* text, int length,
+                        ExpressionDiagnosis* diagnosis) {
+  if (!diagnosis) return;
+  *diagnosis = ExpressionDiagnosis{VerdictInteger, 0, 0, false, false, false, false};
+  if (!text) return;
+  Diagnosis walk{{context, kWorkBudget, 0}, text, diagnosis};
+  int verdict = diagnoseIn(&walk, text, length);
+  if (diagnosis->verdict == VerdictInteger) diagnosis->verdict = verdict;
+  int balance = 0;
+  for (int i = 0; i < length; ++i) balance += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
+  diagnosis->unbalanced = balance != 0;
+  if (diagnosis->verdict == VerdictUnknownName) {
+    for (int i = 0; i < diagnosis->length; ++i) {
+      char c = text[diagnosis->offset + i];
+      if (c == ' ' || c == '\t') diagnosis->blankInName = true;
+    }
+  }
+}
 
 bool isOperatorCharacter(char c) { return c != '\0' && std::strchr("!%&*+-/<=>|", c) != nullptr; }
 

@@ -43,3 +43,27 @@ void splitArguments(const ScriptContext* context, PtrVector* values, const char*
 void splitLiteralArguments(const ScriptContext* context, PtrVector* values, const char* text);
 // True when the vector holds exactly count values of the given kinds in order.
 bool argumentsMatch(const PtrVector* values, int count, const int* kinds);
+
+// What an expression is, whatever values its variables hold, for a tool that checks a
+// scenario before it is played. The verdicts follow the evaluator's own readings.
+enum ExpressionVerdict {
+  VerdictInteger = 0,        // has an integer value (unless an operation fails on the values)
+  VerdictString = 1,         // a quoted text
+  VerdictUnknownName = 2,    // an operand that is no number, quoted text or declared variable
+  VerdictMalformed = 3,      // operands and operators do not alternate, or a "(" stays open
+  VerdictStringOperand = 4,  // a quoted text where an operator needs an integer
+  VerdictTooComplex = 5,     // beyond the evaluator's depth or work bounds
+};
+
+struct ExpressionDiagnosis {
+  int verdict;
+  int offset, length;  // the part of the text the verdict is about (all of it when unsure)
+  // Readings that give a value but hardly what the author meant:
+  bool emptyOperand;    // an operator with nothing on one side, which reads as 0
+  bool unbalanced;      // the counts of "(" and ")" differ, so some are dropped
+  bool afterCall;       // text after "rand(...)", which is never evaluated
+  bool blankInName;     // the unknown name holds a blank (blanks are kept in choice conditions)
+};
+
+void diagnoseExpression(const ScriptContext* context, const char* text, int length,
+                        ExpressionDiagnosis* diagnosis);

@@ -47,6 +47,9 @@ void appendExpression(Expansion* expansion) {
   }
 }
 
+// In the order of the parts of LocalTime that appendName writes.
+const char* const kTimeNames[] = {"year", "month", "day", "hour", "minute", "second"};
+
 void appendName(Expansion* expansion, const char* name) {
   LocalTime now = engineLocalTime();
   struct Part {
@@ -55,8 +58,9 @@ void appendName(Expansion* expansion, const char* name) {
     int number;
   };
   const Part parts[] = {
-      {"year", "%04d", now.year}, {"month", "%02d", now.month},   {"day", "%02d", now.day},
-      {"hour", "%02d", now.hour}, {"minute", "%02d", now.minute}, {"second", "%02d", now.second},
+      {kTimeNames[0], "%04d", now.year},   {kTimeNames[1], "%02d", now.month},
+      {kTimeNames[2], "%02d", now.day},    {kTimeNames[3], "%02d", now.hour},
+      {kTimeNames[4], "%02d", now.minute}, {kTimeNames[5], "%02d", now.second},
   };
   if (std::strcmp(name, "chapter") == 0) {
     textBufferAppend(expansion->output, textBufferData(expansion->context->chapterName));
@@ -70,24 +74,16 @@ void appendName(Expansion* expansion, const char* name) {
   }
 }
 
-void expandInto(Expansion* expansion, const char* text) {
-  TextBuffer* scratch = expansion->context->scratch;
-  const char* p = text;
-  while (*p) {
-    char c = *p++;
-    if (c != '$' && c != '%') {
-      textBufferPutChar(expansion->output, c);
-    } else if (*p == c) {
-      textBufferPutChar(expansion->output, c);
-      ++p;
-    } else {
-      p = gatherPlaceholder(scratch, p, c);
-      if (c == '$') {
-        appendExpression(expansion);
-      } else {
-        appendName(expansion, textBufferData(scratch));
-      }
-    }
+void appendCharacter(void* data, char c) {
+  textBufferPutChar(static_cast<Expansion*>(data)->output, c);
+}
+
+void appendPlaceholder(void* data, char marker, const char* content, int /*offset*/) {
+  auto* expansion = static_cast<Expansion*>(data);
+  if (marker == '$') {
+    appendExpression(expansion);
+  } else {
+    appendName(expansion, content);
   }
 }
 
@@ -113,7 +109,7 @@ void expandText(ScriptContext* context, TextBuffer* output, const char* text) {
   if (target) {
     if (!separate) textBufferClear(output);
     Expansion expansion{context, target, nullptr};
-    expandInto(&expansion, text);
+    walkPlaceholders(text, context->scratch, appendCharacter, appendPlaceholder, &expansion);
     destroyValue(expansion.value);
   }
   if (separate) {
@@ -121,4 +117,31 @@ void expandText(ScriptContext* context, TextBuffer* output, const char* text) {
     destroyTextBuffer(target);
   }
   engineFree(textCopy);
+}
+
+void walkPlaceholders(const char* text, TextBuffer* scratch, void (*plain)(void* data, char c),
+                      void (*placeholder)(void* data, char marker, const char* content, int offset),
+                      void* data) {
+  const char* p = text;
+  while (*p) {
+    char c = *p++;
+    if (c != '$' && c != '%') {
+      if (plain) plain(data, c);
+    } else if (*p == c) {
+      if (plain) plain(data, c);
+      ++p;
+    } else {
+      int offset = static_cast<int>(p - 1 - text);
+      p = gatherPlaceholder(scratch, p, c);
+      if (placeholder) placeholder(data, c, textBufferData(scratch), offset);
+    }
+  }
+}
+
+bool isPlaceholderName(const char* name) {
+  if (std::strcmp(name, "chapter") == 0) return true;
+  for (const char* known : kTimeNames) {
+    if (std::strcmp(name, known) == 0) return true;
+  }
+  return false;
 }

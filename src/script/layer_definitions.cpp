@@ -4,14 +4,19 @@
 // values are missing or malformed (a flag other than "true" or "false", an integer with
 // anything after its digits or outside int range, a negative priority) is left out, and the
 // others are still read. Names live in one string list; entries sit in an array that starts
-// at 4 and doubles.
+// at 4 and doubles. The check that leaves a layer out also says which value failed and how, so
+// that a tool given a sink can name it; the engine reads with none and builds no message.
 #include "script/layer_definitions.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "core/array_growth.h"
+#include "core/diagnostics.h"
 #include "core/engine_alloc.h"
 #include "core/number_text.h"
+#include "resources/archive.h"
 #include "resources/xml_query.h"
 #include "script/containers.h"
 #include "script/text_buffer.h"
@@ -42,8 +47,12 @@ const char* const kFieldNames[FieldCount] = {"name",
                                              "width",
                                              "height"};
 
+// The highest priority the layer manager makes a layer for; it keeps 255 for its top sentinel.
+constexpr int kHighestDrawnPriority = 254;
+
 struct LayerTexts {
   const char* text[FieldCount];
+  xmlNodePtr node[FieldCount];  // the element each text came from, or null when absent
 };
 
 // Keeps the text of every recognised child element; the last of each name wins.
@@ -53,11 +62,21 @@ LayerTexts collectTexts(xmlNodePtr layer) {
     if (child->type != XML_ELEMENT_NODE) continue;
     const char* name = reinterpret_cast<const char*>(child->name);
     for (int field = 0; field < FieldCount; ++field) {
-      if (std::strcmp(name, kFieldNames[field]) == 0) texts.text[field] = nodeText(child);
+      if (std::strcmp(name, kFieldNames[field]) != 0) continue;
+      texts.text[field] = nodeText(child);
+      texts.node[field] = child;
     }
   }
   return texts;
 }
+
+// Why a layer is invalid: the first value, in the order they are read, that does not fit.
+enum LayerFault { FaultNone, FaultNoText, FaultNotFlag, FaultNotInteger, FaultNegative };
+
+struct LayerCheck {
+  LayerFault fault;
+  int field;
+};
 
 // A flag: absent gives false; otherwise exactly "true" or "false". False when malformed.
 bool readFlag(const char* text, bool* flag) {
@@ -72,26 +91,112 @@ bool readFlag(const char* text, bool* flag) {
   return false;
 }
 
-// Fills every value of the entry except its name and buffer; false when the layer is invalid.
-bool readValues(const LayerTexts& texts, LayerDefinition* entry) {
-  if (!texts.text[FieldName]) return false;
+// Fills every value of the entry except its name and buffer; a fault when the layer is invalid.
+LayerCheck readValues(const LayerTexts& texts, LayerDefinition* entry) {
+  if (!texts.text[FieldName]) return {FaultNoText, FieldName};
   for (int field = FieldPriority; field < FieldCount; ++field) {
-    if (!texts.text[field]) return false;
+    if (!texts.text[field]) return {FaultNoText, field};
   }
-  if (!readFlag(texts.text[FieldIsUpdateLowerLayer], &entry->isUpdateLowerLayer)) return false;
-  if (!readFlag(texts.text[FieldIsClearUpperLayer], &entry->isClearUpperLayer)) return false;
+  if (!readFlag(texts.text[FieldIsUpdateLowerLayer], &entry->isUpdateLowerLayer)) {
+    return {FaultNotFlag, FieldIsUpdateLowerLayer};
+  }
+  if (!readFlag(texts.text[FieldIsClearUpperLayer], &entry->isClearUpperLayer)) {
+    return {FaultNotFlag, FieldIsClearUpperLayer};
+  }
   entry->updateFromPriority = -1;
   if (texts.text[FieldUpdateFromPriority] &&
       !readStrictInteger(texts.text[FieldUpdateFromPriority], &entry->updateFromPriority)) {
-    return false;
+    return {FaultNotInteger, FieldUpdateFromPriority};
   }
-  if (!readStrictInteger(texts.text[FieldPriority], &entry->priority) || entry->priority < 0) {
-    return false;
+  if (!readStrictInteger(texts.text[FieldPriority], &entry->priority)) {
+    return {FaultNotInteger, FieldPriority};
   }
-  return readStrictInteger(texts.text[FieldX], &entry->x) &&
-         readStrictInteger(texts.text[FieldY], &entry->y) &&
-         readStrictInteger(texts.text[FieldWidth], &entry->width) &&
-         readStrictInteger(texts.text[FieldHeight], &entry->height);
+  if (entry->priority < 0) return {FaultNegative, FieldPriority};
+  int* const positions[] = {&entry->x, &entry->y, &entry->width, &entry->height};
+  for (int field = FieldX; field < FieldCount; ++field) {
+    if (!readStrictInteger(texts.text[field], positions[field - FieldX])) {
+      return {FaultNotInteger, field};
+    }
+  }
+  return {FaultNone, 0};
+}
+
+int lineOf(xmlNodePtr node) { return static_cast<int>(xmlGetLineNo(node)); }
+
+// What is wrong with a text readStrictInteger refuses: no integer at all, or one beyond int.
+const char* integerFault(const char* text) {
+  constexpr NumberRule kAnyInteger = {NumberWholeText, NumberRefuse, LLONG_MIN, LLONG_MAX};
+  long long value = 0;
+  if (readDecimal(text, std::strlen(text), kAnyInteger, &value) == NumberNotANumber) {
+    return "is not an integer";
+  }
+  return "is beyond the range of an int";
+}
+
+// Names the value that left the layer out, at the element that holds it, or at the layer
+// when the element is missing.
+void reportSkippedLayer(const DiagnosticSink* sink, xmlNodePtr layer, const LayerTexts& texts,
+                        LayerCheck check) {
+  if (!sink) return;
+  xmlNodePtr node = texts.node[check.field];
+  int line = lineOf(node ? node : layer);
+  if (check.fault == FaultNoText && check.field == FieldName) {
+    reportTo(sink, DiagLayerSkipped, line, 0, "a layer without a name is skipped");
+    return;
+  }
+  const char* field = kFieldNames[check.field];
+  const char* text = texts.text[check.field];
+  char reason[200];
+  switch (check.fault) {
+    case FaultNoText:
+      std::snprintf(reason, sizeof reason, node ? "its %s is empty" : "it has no %s", field);
+      break;
+    case FaultNotFlag:
+      std::snprintf(reason, sizeof reason, "%s \"%.60s\" is neither \"true\" nor \"false\"", field,
+                    text);
+      break;
+    case FaultNotInteger:
+      std::snprintf(reason, sizeof reason, "its %s \"%.60s\" %s", field, text, integerFault(text));
+      break;
+    default:
+      std::snprintf(reason, sizeof reason, "its %s \"%.60s\" is negative", field, text);
+      break;
+  }
+  char message[360];
+  std::snprintf(message, sizeof message, "layer \"%.120s\" is skipped: %s", texts.text[FieldName],
+                reason);
+  reportTo(sink, DiagLayerSkipped, line, 0, message);
+}
+
+// A layer the table keeps but the game still never shows: one the layer manager refuses for
+// its priority, or one whose name an earlier shown layer already has, since a layer command
+// and a save reach only the last layer of a name and the earlier one stays empty.
+void reportUnshownLayer(const DiagnosticSink* sink, const LayerDefinitions* definitions,
+                        const LayerTexts& texts, const LayerDefinition& entry) {
+  if (!sink) return;
+  const char* name = texts.text[FieldName];
+  char message[300];
+  if (entry.priority > kHighestDrawnPriority) {
+    std::snprintf(message, sizeof message,
+                  "layer \"%.120s\" is skipped: its priority \"%.60s\" is above %d, the highest "
+                  "a layer can be drawn at",
+                  name, texts.text[FieldPriority], kHighestDrawnPriority);
+    reportTo(sink, DiagLayerSkipped, lineOf(texts.node[FieldPriority]), 0, message);
+    return;
+  }
+  for (int i = 0; i < definitions->definitionCount; ++i) {
+    const LayerDefinition& earlier = definitions->definitions[i];
+    if (earlier.priority > kHighestDrawnPriority ||
+        std::strcmp(stringListGet(definitions->names, earlier.nameIndex), name) != 0) {
+      continue;
+    }
+    std::snprintf(message, sizeof message,
+                  "layer \"%.120s\" repeats the name of an earlier layer, which is then never "
+                  "shown: the name's commands reach only this one",
+                  name);
+    reportTo(sink, DiagLayerSkipped, lineOf(texts.node[FieldName]), 0, message);
+    return;
+  }
 }
 
 // Room for one more entry: 4 at first, then doubling. False when memory is short.
@@ -101,14 +206,20 @@ bool reserveEntry(LayerDefinitions* definitions) {
 }
 
 // Reads one Layer element into the table; an invalid layer leaves the entries unchanged.
-void readLayer(LayerDefinitions* definitions, xmlNodePtr layer) {
+void readLayer(LayerDefinitions* definitions, xmlNodePtr layer, const DiagnosticSink* sink) {
   LayerTexts texts = collectTexts(layer);
   LayerDefinition entry{};
-  if (!readValues(texts, &entry) || !reserveEntry(definitions)) return;
+  LayerCheck check = readValues(texts, &entry);
+  if (check.fault != FaultNone) {
+    reportSkippedLayer(sink, layer, texts, check);
+    return;
+  }
+  if (!reserveEntry(definitions)) return;
   entry.nameIndex = stringListAppend(definitions->names, texts.text[FieldName]);
   if (entry.nameIndex < 0 || !stringListGet(definitions->names, entry.nameIndex)) return;
   entry.value = createTextBuffer();
   if (!entry.value) return;
+  reportUnshownLayer(sink, definitions, texts, entry);
   definitions->definitions[definitions->definitionCount++] = entry;
 }
 
@@ -121,18 +232,28 @@ const LayerDefinition* entryAt(const LayerDefinitions* definitions, int i) {
 }  // namespace
 
 LayerDefinitions* loadLayerDefinitions(Archive* archive) {
+  return loadLayerDefinitionsObserved(archive, nullptr);
+}
+
+LayerDefinitions* loadLayerDefinitionsObserved(Archive* archive, const DiagnosticSink* sink) {
   if (!archive) return nullptr;
   auto* definitions = static_cast<LayerDefinitions*>(engineCalloc(1, sizeof(LayerDefinitions)));
   if (!definitions) return nullptr;
   definitions->names = createStringList();
   XmlQuery* query = definitions->names ? xmlQueryOpenEntry(archive, "Layers.xml") : nullptr;
   if (!query) {
+    if (sink && definitions->names) {
+      reportTo(sink, DiagNoLayers, 0, 0,
+               archiveFindEntry(archive, "Layers.xml") >= 0
+                   ? "Layers.xml does not parse: the game cannot start"
+                   : "Layers.xml is missing: the game cannot start");
+    }
     destroyLayerDefinitions(definitions);
     return nullptr;
   }
   if (xmlQuerySelect(query, "/LayerList/Layer") == 0) {
     int count = xmlQueryCount(query);
-    for (int i = 0; i < count; ++i) readLayer(definitions, xmlQueryItem(query, i));
+    for (int i = 0; i < count; ++i) readLayer(definitions, xmlQueryItem(query, i), sink);
   }
   xmlQueryClose(query);
   return definitions;

@@ -4,6 +4,7 @@
 #pragma once
 
 struct Archive;
+struct DiagnosticSink;
 struct StringList;
 struct TextBuffer;
 
@@ -27,6 +28,10 @@ struct LayerDefinitions {
 // The table read from "Layers.xml", or null when it is missing, does not parse, or memory is
 // short. A document without layers gives an empty table.
 LayerDefinitions* loadLayerDefinitions(Archive* archive);
+// The same table, telling the sink of every layer left out and why, of a kept layer the game
+// never shows (a priority above 254, or a name an earlier shown layer has), and of a
+// "Layers.xml" that is missing or does not parse. A null sink is loadLayerDefinitions.
+LayerDefinitions* loadLayerDefinitionsObserved(Archive* archive, const DiagnosticSink* sink);
 void destroyLayerDefinitions(LayerDefinitions* definitions);  // null is ignored
 
 // Each accessor returns null or 0 for an index out of range.

@@ -4,6 +4,7 @@
 #pragma once
 
 struct Archive;
+struct DiagnosticSink;
 struct TextBuffer;
 
 struct Settings {
@@ -20,6 +21,10 @@ struct Settings {
 
 // The settings, or null only when memory for the defaults is short.
 Settings* loadSettings(Archive* archive);
+// The same record, telling the sink of every element whose text is ignored or bent (with the
+// value that stays), of elements where no setting is read, and of a Settings.xml that does not
+// parse. A missing document is no finding. A null sink is loadSettings.
+Settings* loadSettingsObserved(Archive* archive, const DiagnosticSink* sink);
 void destroySettings(Settings* settings);  // null is ignored
 // i = 0 yes, 1 no, 2 save, 3 load, 4 credit; null otherwise.
 const char* menuText(const Settings* settings, int i);

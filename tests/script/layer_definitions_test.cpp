@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/diagnostics.h"
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
@@ -218,5 +221,115 @@ TEST(LayerDefinitions, ShortMemoryLosesALayerOrTheTableButNeverCrashes) {
       EXPECT_GT(number, previous) << nth;
       previous = number;
     }
+  }
+}
+
+namespace {
+
+struct Finding {
+  int code;
+  int line;
+  int column;
+  std::string message;
+};
+
+void collectFinding(void* data, int code, int line, int column, const char* message) {
+  static_cast<std::vector<Finding>*>(data)->push_back({code, line, column, message ? message : ""});
+}
+
+// Every value of the table in one line, so that two reads can be compared whole.
+std::string describeTable(const LayerDefinitions* table) {
+  if (!table) return "no table";
+  std::string text;
+  for (int i = 0; i < layerCount(table); ++i) {
+    text += std::string(layerName(table, i)) + " " + std::to_string(layerPriority(table, i)) + " " +
+            std::to_string(layerUpdateFromPriority(table, i)) + " " +
+            std::to_string(layerIsUpdateLowerLayer(table, i)) +
+            std::to_string(layerIsClearUpperLayer(table, i)) + " " +
+            std::to_string(layerX(table, i)) + "," + std::to_string(layerY(table, i)) + " " +
+            std::to_string(layerWidth(table, i)) + "x" + std::to_string(layerHeight(table, i)) +
+            "; ";
+  }
+  return text;
+}
+
+// A layer "bg" on line 2 with every required value, and the extra elements on line 3.
+std::string layerOnLineTwo(const std::string& extra) {
+  return "<LayerList>\n<Layer><name>bg</name><priority>1</priority><x>0</x><y>0</y>"
+         "<width>640</width><height>480</height>\n" +
+         extra + "</Layer>\n</LayerList>\n";
+}
+
+}  // namespace
+
+TEST(LayerDefinitions, TellsTheSinkWhatItLeavesOutAndReadsTheSame) {
+  const std::string valid =
+      "<priority>1</priority><x>0</x><y>0</y><width>1</width><height>1</height>";
+  struct Case {
+    std::string document;  // empty: no Layers.xml at all
+    int code;              // -1: nothing to report
+    int line;
+    const char* message;  // a part of the finding's text
+  };
+  const Case cases[] = {
+      // Equal priorities stack in table order, which is no fault.
+      {"<LayerList>\n<Layer><name>bg</name>" + valid +
+           "<isClearUpperLayer>true</isClearUpperLayer><!-- note --></Layer>\n"
+           "<Layer><name>face</name><updateFromPriority>-5</updateFromPriority>" +
+           valid + "</Layer>\n<Other/></LayerList>",
+       -1, 0, ""},
+      {"<LayerList>\n<Layer>" + valid + "</Layer>\n</LayerList>", DiagLayerSkipped, 2,
+       "a layer without a name is skipped"},
+      {"<LayerList>\n<Layer><name>bg</name><priority>1</priority><x>0</x><y>0</y>"
+       "<width>1</width></Layer>\n</LayerList>",
+       DiagLayerSkipped, 2, "layer \"bg\" is skipped: it has no height"},
+      {layerOnLineTwo("<height/>"), DiagLayerSkipped, 3,
+       "layer \"bg\" is skipped: its height is empty"},
+      {layerOnLineTwo("<name/>"), DiagLayerSkipped, 3, "a layer without a name is skipped"},
+      {layerOnLineTwo("<isClearUpperLayer>yes</isClearUpperLayer>"), DiagLayerSkipped, 3,
+       "layer \"bg\" is skipped: isClearUpperLayer \"yes\" is neither \"true\" nor \"false\""},
+      {layerOnLineTwo("<priority>-1</priority>"), DiagLayerSkipped, 3,
+       "layer \"bg\" is skipped: its priority \"-1\" is negative"},
+      {layerOnLineTwo("<x>12 </x>"), DiagLayerSkipped, 3, "its x \"12 \" is not an integer"},
+      {layerOnLineTwo("<updateFromPriority>five</updateFromPriority>"), DiagLayerSkipped, 3,
+       "its updateFromPriority \"five\" is not an integer"},
+      {layerOnLineTwo("<width>2147483648</width>"), DiagLayerSkipped, 3,
+       "its width \"2147483648\" is beyond the range of an int"},
+      // Kept in the table, but the layer manager makes no layer above 254.
+      {layerOnLineTwo("<priority>255</priority>"), DiagLayerSkipped, 3,
+       "its priority \"255\" is above 254"},
+      // Commands and saves reach a name's last layer only.
+      {"<LayerList>\n<Layer><name>bg</name>" + valid + "</Layer>\n<Layer>\n<name>bg</name>" +
+           valid + "</Layer>\n</LayerList>",
+       DiagLayerSkipped, 4, "layer \"bg\" repeats the name of an earlier layer"},
+      // The earlier "bg" is never made, so the later one is the only one shown.
+      {"<LayerList>\n<Layer><name>bg</name><priority>300</priority><x>0</x><y>0</y>"
+       "<width>1</width><height>1</height></Layer>\n<Layer><name>bg</name>" +
+           valid + "</Layer>\n</LayerList>",
+       DiagLayerSkipped, 2, "its priority \"300\" is above 254"},
+      {"", DiagNoLayers, 0, "Layers.xml is missing"},
+      {"<LayerList><Layer></LayerList>", DiagNoLayers, 0, "Layers.xml does not parse"},
+  };
+  for (const Case& c : cases) {
+    writeFile(c.document.empty() ? "ta/Other.xml" : "ta/Layers.xml", c.document);
+    std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+    ASSERT_TRUE(archive) << c.document;
+    std::vector<Finding> findings;
+    DiagnosticSink sink = {collectFinding, &findings};
+    DefinitionsPtr plain(loadLayerDefinitions(archive.get()));
+    DefinitionsPtr observed(loadLayerDefinitionsObserved(archive.get(), &sink));
+    archive.reset();
+    std::filesystem::remove_all("ta");
+    EXPECT_EQ(describeTable(observed.get()), describeTable(plain.get())) << c.document;
+    if (c.code < 0) {
+      EXPECT_TRUE(findings.empty()) << c.document << "\n" << findings[0].message;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u) << c.document;
+    EXPECT_EQ(findings[0].code, c.code) << c.document;
+    EXPECT_EQ(findings[0].line, c.line) << c.document;
+    EXPECT_EQ(findings[0].column, 0) << c.document;
+    EXPECT_NE(findings[0].message.find(c.message), std::string::npos) << c.document << "\n"
+                                                                      << findings[0].message;
   }
 }

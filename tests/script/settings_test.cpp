@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/diagnostics.h"
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
@@ -178,5 +181,114 @@ TEST(Settings, ShortMemoryGivesNullOrWholeTexts) {
     std::string save = menuText(settings.get(), 2);
     EXPECT_TRUE(save == "SAVE" || save == "A much longer save text") << nth;
     EXPECT_STREQ(creditText(settings.get()), kBuiltInCredit) << nth;
+  }
+}
+
+namespace {
+
+struct Finding {
+  int code;
+  int line;
+  int column;
+  std::string message;
+};
+
+void collectFinding(void* data, int code, int line, int column, const char* message) {
+  static_cast<std::vector<Finding>*>(data)->push_back({code, line, column, message ? message : ""});
+}
+
+// Every value of the record in one text, so that two reads can be compared whole.
+std::string describeSettings(const Settings* settings) {
+  std::string text;
+  for (int i = 0; i < 5; ++i) text += std::string(menuText(settings, i)) + "|";
+  return text + std::to_string(saveSlotCount(settings)) + "|" + saveNameTemplate(settings) + "|" +
+         emptySlotName(settings) + "|" + creditText(settings);
+}
+
+// A Settings.xml whose line 2 holds the given elements inside SaveInfomation.
+std::string saveInformation(const std::string& elements) {
+  return "<Settings>\n<SaveInfomation>" + elements + "</SaveInfomation>\n</Settings>\n";
+}
+
+// The same on line 2, inside MenuMessageList.
+std::string menuMessages(const std::string& elements) {
+  return "<Settings>\n<MenuMessageList>" + elements + "</MenuMessageList>\n</Settings>\n";
+}
+
+}  // namespace
+
+TEST(Settings, TellsTheSinkWhatItIgnoresAndReadsTheSame) {
+  struct Case {
+    const char* document;  // null: no Settings.xml at all
+    int code;              // -1: nothing to report
+    int line;
+    const char* message;  // a part of the finding's text
+  };
+  const std::string clean =
+      "<?xml version=\"1.0\"?>\n<Settings>\n<MenuMessageList>\n"
+      "<menuMessage type=\"save\">Save</menuMessage><!-- a note -->\n</MenuMessageList>\n"
+      "<SaveInfomation>\n<seveMax>0</seveMax>\n<seveName>%chapter%</seveName>\n"
+      "</SaveInfomation>\n<creditMessage>us</creditMessage>\n</Settings>\n";
+  const std::string laterCount = saveInformation("<seveMax>7</seveMax>\n<seveMax>7 </seveMax>");
+  const std::string large = saveInformation("<seveMax>5000</seveMax>");
+  const std::string beyond = saveInformation("<seveMax>2147483648</seveMax>");
+  const std::string negative = saveInformation("<seveMax>-2</seveMax>");
+  const std::string emptyCount = saveInformation("<seveMax/>");
+  const std::string emptyTemplate = saveInformation("<seveName/>");
+  const std::string misspelt = saveInformation("<saveMax>9</saveMax>");
+  const std::string wrongType = menuMessages("<menuMessage type=\"Load\">L</menuMessage>");
+  const std::string noType = menuMessages("<menuMessage>L</menuMessage>");
+  const std::string noText = menuMessages("<menuMessage type=\"save\"><b>Save</b></menuMessage>");
+  const std::string notAMessage = menuMessages("<message type=\"save\">S</message>");
+  const Case cases[] = {
+      {clean.c_str(), -1, 0, ""},
+      {nullptr, -1, 0, ""},
+      {laterCount.c_str(), DiagSettingSkipped, 3,
+       "seveMax \"7 \" is not an integer: the slot count stays 7"},
+      {large.c_str(), DiagSettingSkipped, 2, "seveMax \"5000\" is above 1000"},
+      {beyond.c_str(), DiagSettingSkipped, 2,
+       "is beyond the range of an int: the slot count stays 5"},
+      {negative.c_str(), DiagSettingSkipped, 2, "seveMax \"-2\" is negative"},
+      {emptyCount.c_str(), DiagSettingSkipped, 2, "seveMax has no text: the slot count stays 5"},
+      {emptyTemplate.c_str(), DiagSettingSkipped, 2,
+       "seveName has no text: the save-name template stays \"%year%-%month%-%day% %chapter%\""},
+      {misspelt.c_str(), DiagSettingSkipped, 2, "\"saveMax\" is ignored"},
+      {wrongType.c_str(), DiagSettingSkipped, 2, "menuMessage type \"Load\" is ignored"},
+      {noType.c_str(), DiagSettingSkipped, 2, "a menuMessage without a type is ignored"},
+      {noText.c_str(), DiagSettingSkipped, 2,
+       "menuMessage has no text: the menu text stays \"SAVE\""},
+      {notAMessage.c_str(), DiagSettingSkipped, 2, "\"message\" is ignored"},
+      {"<Settings>\n<creditMessage/>\n</Settings>", DiagSettingSkipped, 2,
+       "the built-in credit text stays"},
+      {"<Settings>\n<SaveInformation><seveMax>3</seveMax></SaveInformation>\n</Settings>",
+       DiagSettingSkipped, 2, "\"SaveInformation\" is ignored"},
+      {"<?xml version=\"1.0\"?>\n<Setting><creditMessage>x</creditMessage></Setting>",
+       DiagSettingSkipped, 2, "every setting keeps its default"},
+      {"<Settings>", DiagDocumentUnreadable, 0,
+       "Settings.xml does not parse: every setting keeps its default"},
+  };
+  for (const Case& c : cases) {
+    writeFile(c.document ? "ta/Settings.xml" : "ta/Other.xml", c.document ? c.document : "<a/>");
+    std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+    ASSERT_TRUE(archive);
+    std::vector<Finding> findings;
+    DiagnosticSink sink = {collectFinding, &findings};
+    SettingsPtr plain(loadSettings(archive.get()));
+    SettingsPtr observed(loadSettingsObserved(archive.get(), &sink));
+    archive.reset();
+    std::filesystem::remove_all("ta");
+    const char* shown = c.document ? c.document : "(none)";
+    ASSERT_TRUE(plain && observed) << shown;
+    EXPECT_EQ(describeSettings(observed.get()), describeSettings(plain.get())) << shown;
+    if (c.code < 0) {
+      EXPECT_TRUE(findings.empty()) << shown << "\n" << findings[0].message;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u) << shown;
+    EXPECT_EQ(findings[0].code, c.code) << shown;
+    EXPECT_EQ(findings[0].line, c.line) << shown;
+    EXPECT_EQ(findings[0].column, 0) << shown;
+    EXPECT_NE(findings[0].message.find(c.message), std::string::npos) << shown << "\n"
+                                                                      << findings[0].message;
   }
 }

@@ -17,12 +17,21 @@
 // "#" or "!" stands; a choice is where its text begins; the closing "*se" is where the block
 // ended, at its "!" or at the end of the file. The places are only a help: when memory runs
 // short for them, the statements from there on have no place, and nothing else changes.
+//
+// A tool that hands in a sink is told, beside the reading, of everything the reading drops,
+// cuts or ignores (diagnostics.h, S101 to S111). The notes never change what is read: each is
+// made where the reading already decides, and the engine, which reads without a sink, pays a
+// null check at those places and little more. A note whose meaning depends on how its
+// construct ends (a cut choice field of a line that is discarded anyway, a cut quoted text
+// that is never closed) is held until that is known, so a tool hears only of real losses.
 #include "script/lexer.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "core/array_growth.h"
+#include "core/diagnostics.h"
 #include "resources/archive.h"
 #include "script/containers.h"
 #include "script/script_context.h"
@@ -31,6 +40,7 @@ namespace {
 
 constexpr int kEnd = -1;
 constexpr int kFirstLocationCapacity = 32;
+constexpr int kQuoteLimit = 60;  // bytes of dropped words a note quotes
 
 // A fixed-size field that keeps its first limit bytes and drops the rest.
 template <int Capacity>
@@ -47,21 +57,43 @@ void fieldReset(Field<Capacity>* field, int limit = Capacity) {
   field->text[0] = '\0';
 }
 
+// False when the field is full and c is dropped.
 template <int Capacity>
-void fieldPut(Field<Capacity>* field, int c) {
-  if (field->length >= field->limit) return;
+bool fieldPut(Field<Capacity>* field, int c) {
+  if (field->length >= field->limit) return false;
   field->text[field->length++] = static_cast<char>(c);
   field->text[field->length] = '\0';
+  return true;
 }
+
+// The first words of what a note is about, for its message.
+struct Quote {
+  Field<kQuoteLimit> words;
+  bool cut;
+};
+
+// What the top level has seen of the current line, for the notes on ignored text.
+struct TopLevelWatch {
+  bool afterPeriod;  // a text block ended with its period on this line
+  int markLength;    // bytes of a byte order mark read at the file's start; -1 once past it
+  bool collecting;   // ignored text is being quoted for a note not yet given
+  int code;
+  StatementLocation at;
+  Quote words;
+  int strayLine;        // the last line told of text outside any block
+  int afterPeriodLine;  // the last line told of words after a period
+};
 
 struct Reader {
   ScriptContext* context;
   Archive* archive;
   bool ended;
-  bool failed;             // a statement could not be stored (memory is short); reading stops
-  StatementLocation here;  // where the character last read stands; at the end, past the last
-  StatementLocation next;  // where the next character stands
-  bool afterCr;            // the character last read was a carriage return
+  bool failed;                 // a statement could not be stored (memory is short); reading stops
+  StatementLocation here;      // where the character last read stands; at the end, past the last
+  StatementLocation next;      // where the next character stands
+  bool afterCr;                // the character last read was a carriage return
+  const DiagnosticSink* sink;  // told what the reading drops; null when nobody listens
+  TopLevelWatch watch;
 };
 
 // Moves the next place past c. The counts stop at INT_MAX rather than overflow.
@@ -90,14 +122,143 @@ int rawChar(Reader* reader) {
   return c;
 }
 
-// The next character with comments removed. A comment cut off by the end gives the end.
-int readChar(Reader* reader) {
-  int c = rawChar(reader);
-  if (c != ';') return c;
+// Consumes the rest of a comment; gives its line feed, or the end that cut it off.
+int skipComment(Reader* reader) {
+  int c = kEnd;
   do {
     c = rawChar(reader);
   } while (c != kEnd && c != '\n');
   return c;
+}
+
+// The next character with comments removed. A comment cut off by the end gives the end.
+int readChar(Reader* reader) {
+  int c = rawChar(reader);
+  return c == ';' ? skipComment(reader) : c;
+}
+
+bool endsLine(int c) { return c == kEnd || c == '\r' || c == '\n'; }
+
+bool isBlank(int c) { return c == ' ' || c == '\t'; }
+
+void quoteReset(Quote* quote) {
+  fieldReset(&quote->words);
+  quote->cut = false;
+}
+
+// Control bytes become spaces, so that a message stays on one line.
+void quotePut(Quote* quote, int c) {
+  if (!fieldPut(&quote->words, c < ' ' ? ' ' : c)) quote->cut = true;
+}
+
+void quoteString(Quote* quote, const char* text) {
+  quoteReset(quote);
+  for (; *text; ++text) quotePut(quote, static_cast<unsigned char>(*text));
+}
+
+// Trailing blanks go; a quote cut at its limit also loses a character split by the cut.
+const char* quoteEnd(Quote* quote) {
+  Field<kQuoteLimit>& words = quote->words;
+  if (quote->cut && words.length > 0) {
+    int lead = words.length - 1;
+    while (lead > 0 && lead > words.length - 4 && (words.text[lead] & 0xC0) == 0x80) --lead;
+    unsigned char first = static_cast<unsigned char>(words.text[lead]);
+    int size = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (lead + size > words.length) words.length = lead;
+  }
+  while (words.length > 0 && words.text[words.length - 1] == ' ') --words.length;
+  words.text[words.length] = '\0';
+  return words.text;
+}
+
+void tell(const Reader* reader, int code, StatementLocation at, const char* message) {
+  reportTo(reader->sink, code, at.line, at.column, message);
+}
+
+// The message is the lead, then the quoted words when there are any.
+void tellQuoted(const Reader* reader, int code, StatementLocation at, const char* lead,
+                Quote* words) {
+  const char* quoted = quoteEnd(words);
+  char message[256];
+  if (quoted[0] == '\0') {
+    std::snprintf(message, sizeof message, "%s", lead);
+  } else {
+    std::snprintf(message, sizeof message, "%s: \"%s%s\"", lead, quoted, words->cut ? "..." : "");
+  }
+  tell(reader, code, at, message);
+}
+
+void tellCut(const Reader* reader, int code, StatementLocation at, const char* what, int limit) {
+  char message[128];
+  std::snprintf(message, sizeof message, "%s keeps its first %d bytes; the rest is dropped", what,
+                limit);
+  tell(reader, code, at, message);
+}
+
+// A byte order mark is no text. Returns whether c is one of its bytes at the file's start; the
+// bytes of a mark that breaks off are ignored text like any other.
+bool takeByteOrderMark(Reader* reader, int c) {
+  static const int mark[] = {0xEF, 0xBB, 0xBF};
+  int& length = reader->watch.markLength;
+  if (length < 0) return false;
+  if (length < 3 && reader->here.line == 1 && reader->here.column == length + 1 &&
+      c == mark[length]) {
+    ++length;
+    return true;
+  }
+  int read = length;
+  length = -1;
+  if (read < 3 && read > 0) {
+    TopLevelWatch& watch = reader->watch;
+    watch.collecting = true;
+    watch.code = DiagStrayText;
+    watch.at = StatementLocation{1, 1};
+    watch.strayLine = 1;
+    quoteReset(&watch.words);
+    for (int i = 0; i < read; ++i) quotePut(&watch.words, mark[i]);
+  }
+  return false;
+}
+
+void beginIgnored(Reader* reader) {
+  TopLevelWatch& watch = reader->watch;
+  int* told = watch.afterPeriod ? &watch.afterPeriodLine : &watch.strayLine;
+  if (*told == reader->here.line) return;
+  *told = reader->here.line;
+  watch.collecting = true;
+  watch.code = watch.afterPeriod ? DiagTextAfterPeriod : DiagStrayText;
+  watch.at = reader->here;
+  quoteReset(&watch.words);
+}
+
+void endIgnored(Reader* reader) {
+  TopLevelWatch& watch = reader->watch;
+  takeByteOrderMark(reader, kEnd);
+  if (!watch.collecting) return;
+  watch.collecting = false;
+  tellQuoted(reader, watch.code, watch.at,
+             watch.code == DiagTextAfterPeriod
+                 ? "words after the period that ends the text block are dropped"
+                 : "text outside any block is ignored",
+             &watch.words);
+}
+
+// A character of the top level that opens no block; it is ignored.
+void noteIgnored(Reader* reader, int c) {
+  TopLevelWatch& watch = reader->watch;
+  if (endsLine(c)) {
+    endIgnored(reader);
+    watch.afterPeriod = false;
+    return;
+  }
+  if (takeByteOrderMark(reader, c)) return;
+  if (!watch.collecting && !isBlank(c)) beginIgnored(reader);
+  if (watch.collecting) quotePut(&watch.words, c);
+}
+
+void noteBlockOpens(Reader* reader) {
+  endIgnored(reader);
+  reader->watch.afterPeriod = false;
 }
 
 bool stopped(const Reader* reader) { return reader->ended || reader->failed; }
@@ -125,47 +286,142 @@ void addStatement(Reader* reader, const char* name, const char* argument, Statem
   recordLocation(context, where);
 }
 
+// A comment inside a text block, told with the words it leaves out of the text.
+int skipToldComment(Reader* reader) {
+  StatementLocation at = reader->here;
+  Quote words;
+  quoteReset(&words);
+  int c = rawChar(reader);
+  for (; c != kEnd && c != '\n'; c = rawChar(reader)) quotePut(&words, c);
+  tellQuoted(reader, DiagCommentInText, at, "\";\" starts a comment, which is left out of the text",
+             &words);
+  return c;
+}
+
+int readTextChar(Reader* reader) {
+  int c = rawChar(reader);
+  if (c != ';') return c;
+  return reader->sink ? skipToldComment(reader) : skipComment(reader);
+}
+
+struct TextWatch {
+  bool cutTold;
+  bool markTold;
+  bool atLineStart;  // only blanks since the last line break of the block
+};
+
+// One character of a text block, kept or dropped by the limit.
+void watchTextChar(const Reader* reader, TextWatch* watch, int c, bool kept) {
+  if (!kept && !watch->cutTold) {
+    watch->cutTold = true;
+    tellCut(reader, DiagTextCut, reader->here, "the text block", kTextLimit);
+  }
+  if (c == '\r' || c == '\n') {
+    watch->atLineStart = true;
+    return;
+  }
+  if (!watch->atLineStart || isBlank(c)) return;
+  watch->atLineStart = false;
+  if ((c == '#' || c == '@' || c == '!') && !watch->markTold) {
+    watch->markTold = true;
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "\"%c\" begins a line inside a text block, which goes on to the next period; "
+                  "is a period missing before it?",
+                  c);
+    tell(reader, DiagBlockMarkInText, reader->here, message);
+  }
+}
+
 void readTextBlock(Reader* reader, StatementLocation start) {
   Field<kTextLimit> text;
   fieldReset(&text);
+  TextWatch watch{false, false, false};
   bool afterCr = false;
-  for (int c = readChar(reader); c != kEnd && c != '.'; c = readChar(reader)) {
+  int c = readTextChar(reader);
+  for (; c != kEnd && c != '.'; c = readTextChar(reader)) {
     if (c == '\n' && afterCr) {
       afterCr = false;
       continue;
     }
     afterCr = c == '\r';
-    fieldPut(&text, afterCr ? '\n' : c);
+    bool kept = fieldPut(&text, afterCr ? '\n' : c);
+    if (reader->sink) watchTextChar(reader, &watch, c, kept);
   }
+  if (reader->sink && c == kEnd) {
+    tell(reader, DiagTextUnclosed, start,
+         "the text block has no closing period and runs to the end of the file");
+  }
+  reader->watch.afterPeriod = c == '.';
   addStatement(reader, "*t", text.text, start);
 }
-
-bool endsLine(int c) { return c == kEnd || c == '\r' || c == '\n'; }
 
 bool endsWord(int c) {
   return endsLine(c) || c == ' ' || c == '\t' || c == '"' || c == '$' || c == '%';
 }
 
+// The bytes an argument's limit dropped. A carriage return dropped alone as the last byte is
+// no loss, since the argument would lose it as its last byte anyway; so the first drop is told
+// only once it is known to be more than that.
+struct Drops {
+  int count;  // stops at 2
+  StatementLocation first;
+  bool firstIsCr;
+  bool told;
+};
+
+void noteDrop(Drops* drops, StatementLocation at, int c) {
+  if (drops->count == 0) {
+    drops->first = at;
+    drops->firstIsCr = c == '\r';
+  }
+  if (drops->count < 2) ++drops->count;
+}
+
+void tellArgumentCut(const Reader* reader, Drops* drops) {
+  if (!reader->sink || drops->told) return;
+  if (drops->count < 2 && (drops->count == 0 || drops->firstIsCr)) return;
+  drops->told = true;
+  tellCut(reader, DiagNameCut, drops->first, "the command argument", kNameLimit);
+}
+
 // A quoted text counts only when it is closed before the line ends; the end of the file
 // keeps what was read. Returns the character that ended it.
-int readQuoted(Reader* reader, Field<kNameLimit>* argument) {
+int readQuoted(Reader* reader, Field<kNameLimit>* argument, Drops* drops) {
+  StatementLocation opening = reader->here;
   Field<kNameLimit> quoted;
   fieldReset(&quoted, argument->limit - argument->length);
+  Drops quotedDrops{};
   int c = readChar(reader);
-  for (; c != kEnd && c != '"' && c != '\n'; c = readChar(reader)) fieldPut(&quoted, c);
+  for (; c != kEnd && c != '"' && c != '\n'; c = readChar(reader)) {
+    if (!fieldPut(&quoted, c)) noteDrop(&quotedDrops, reader->here, c);
+  }
   if (c != '\n') {
     for (int i = 0; i < quoted.length; ++i) fieldPut(argument, quoted.text[i]);
+    if (drops->count == 0) {
+      *drops = quotedDrops;
+    } else if (quotedDrops.count > 0) {
+      drops->count = 2;
+    }
+    tellArgumentCut(reader, drops);
+  } else if (reader->sink) {
+    Quote words;
+    quoteString(&words, quoted.text);
+    tellQuoted(reader, DiagQuoteUnclosed, opening,
+               "a quoted text not closed on its line is left out", &words);
   }
   return c;
 }
 
 // The argument starts with the character that ended the word and runs to the line feed.
 void readArgument(Reader* reader, int c, Field<kNameLimit>* argument) {
+  Drops drops{};
   while (c != kEnd && c != '\n') {
     if (c == '"') {
-      if (readQuoted(reader, argument) != '"') break;
-    } else if (c != ' ' && c != '\t') {
-      fieldPut(argument, c);
+      if (readQuoted(reader, argument, &drops) != '"') break;
+    } else if (c != ' ' && c != '\t' && !fieldPut(argument, c)) {
+      noteDrop(&drops, reader->here, c);
+      tellArgumentCut(reader, &drops);
     }
     c = readChar(reader);
   }
@@ -180,8 +436,12 @@ void readCommandLine(Reader* reader, StatementLocation start) {
   if (endsLine(c)) return;
   Field<kNameLimit> word;
   fieldReset(&word);
+  bool wordCut = false;
   do {
-    fieldPut(&word, c);
+    if (!fieldPut(&word, c) && !wordCut && reader->sink) {
+      wordCut = true;
+      tellCut(reader, DiagNameCut, reader->here, "the command word", kNameLimit);
+    }
     c = readChar(reader);
   } while (!endsWord(c));
   Field<kNameLimit> argument;
@@ -192,6 +452,49 @@ void readCommandLine(Reader* reader, StatementLocation start) {
 
 enum LineResult { LineDone, LineBlockEnds };
 
+// What a choice line dropped; told once the line is known to be kept or discarded.
+struct ChoiceWatch {
+  bool hasWords;                // the first field holds more than blanks
+  int wordsFrom;                // where in the field they begin
+  StatementLocation firstWord;  // and where in the file
+  bool textCut;
+  StatementLocation textCutAt;
+  bool labelCut;
+  StatementLocation labelCutAt;
+};
+
+// length is that of the first field after c.
+void watchChoiceText(const Reader* reader, ChoiceWatch* watch, int c, bool kept, int length) {
+  if (!watch->hasWords && !isBlank(c)) {
+    watch->hasWords = true;
+    watch->wordsFrom = kept ? length - 1 : length;
+    watch->firstWord = reader->here;
+  }
+  if (!kept && !watch->textCut) {
+    watch->textCut = true;
+    watch->textCutAt = reader->here;
+  }
+}
+
+// A "!" or the end of the file inside a choice line: the line is discarded and the block ends.
+// Only a "!" after words is worth a note; on a line of its own it is the block's normal end.
+LineResult endBlockInLine(Reader* reader, int c, bool hadWords) {
+  if (c == '!' && hadWords && reader->sink) {
+    tell(reader, DiagChoiceBang, reader->here,
+         "\"!\" ends the choice block here; this line is discarded");
+    // The rest of the line is ignored text that this note already covers.
+    reader->watch.strayLine = reader->here.line;
+  }
+  return LineBlockEnds;
+}
+
+void tellChoiceDiscarded(const Reader* reader, int code, StatementLocation at, const char* lead,
+                         const char* text) {
+  Quote words;
+  quoteString(&words, text);
+  tellQuoted(reader, code, at, lead, &words);
+}
+
 // One choice line: the text before the first comma, the label after it. Returns whether the
 // block goes on after this line.
 LineResult readChoiceLine(Reader* reader) {
@@ -199,24 +502,51 @@ LineResult readChoiceLine(Reader* reader) {
   Field<kNameLimit> label;
   fieldReset(&text);
   StatementLocation start{};  // where the text begins; a line without a text stores nothing
+  ChoiceWatch watch{};
   int c = readChar(reader);
   for (;; c = readChar(reader)) {
-    if (c == kEnd || c == '!') return LineBlockEnds;
-    if (c == '\r' || c == '\n') return LineDone;
+    if (c == kEnd || c == '!') return endBlockInLine(reader, c, watch.hasWords);
+    if (c == '\r' || c == '\n') {
+      if (watch.hasWords && reader->sink) {
+        tellChoiceDiscarded(reader, DiagChoiceNoComma, watch.firstWord,
+                            "a choice line without a comma is discarded",
+                            text.text + watch.wordsFrom);
+      }
+      return LineDone;
+    }
     if (c != ',') {
       if (text.length == 0) start = reader->here;
-      fieldPut(&text, c);
+      bool kept = fieldPut(&text, c);
+      if (reader->sink) watchChoiceText(reader, &watch, c, kept, text.length);
     } else if (text.length > 0) {
       break;
     }
   }
+  StatementLocation comma = reader->here;
   fieldReset(&label);
   for (c = readChar(reader);; c = readChar(reader)) {
-    if (c == kEnd || c == '!') return LineBlockEnds;
+    if (c == kEnd || c == '!') return endBlockInLine(reader, c, true);
     if (c == '\r' || c == '\n') break;
-    if (c != ' ') fieldPut(&label, c);
+    if (c != ' ' && !fieldPut(&label, c) && !watch.labelCut) {
+      watch.labelCut = true;
+      watch.labelCutAt = reader->here;
+    }
   }
-  if (label.length > 0) addStatement(reader, label.text, text.text, start);
+  if (label.length == 0) {
+    if (reader->sink) {
+      tellChoiceDiscarded(reader, DiagChoiceNoLabel, comma,
+                          "a choice without a label after its comma is discarded",
+                          text.text + watch.wordsFrom);
+    }
+    return LineDone;
+  }
+  addStatement(reader, label.text, text.text, start);
+  if (reader->sink && watch.textCut) {
+    tellCut(reader, DiagNameCut, watch.textCutAt, "the choice text", kNameLimit);
+  }
+  if (reader->sink && watch.labelCut) {
+    tellCut(reader, DiagNameCut, watch.labelCutAt, "the choice's label", kNameLimit);
+  }
   return LineDone;
 }
 
@@ -231,14 +561,20 @@ void readChoiceBlock(Reader* reader, StatementLocation start) {
 void readStatements(Reader* reader) {
   while (!stopped(reader)) {
     int c = readChar(reader);
+    if (c != '@' && c != '#' && c != '!') {
+      if (reader->sink) noteIgnored(reader, c);
+      continue;
+    }
+    if (reader->sink) noteBlockOpens(reader);
     if (c == '@') {
       readTextBlock(reader, reader->here);
     } else if (c == '#') {
       readCommandLine(reader, reader->here);
-    } else if (c == '!') {
+    } else {
       readChoiceBlock(reader, reader->here);
     }
   }
+  if (reader->sink) endIgnored(reader);
 }
 
 void resolveLabels(ScriptContext* context) {
@@ -256,6 +592,10 @@ void resolveLabels(ScriptContext* context) {
 }  // namespace
 
 int loadScenarioFile(ScriptContext* context, const char* name) {
+  return loadScenarioFileObserved(context, name, nullptr);
+}
+
+int loadScenarioFileObserved(ScriptContext* context, const char* name, const DiagnosticSink* sink) {
   if (!context || !context->archive || !name) return 1;
   if (archiveOpenEntry(context->archive, name) != ArchiveOk) return 1;
   // The name may point into the context itself (the current file name), so copy it first.
@@ -268,7 +608,12 @@ int loadScenarioFile(ScriptContext* context, const char* name) {
   stringListClear(context->statementArguments);
   dictionaryClear(context->labels);
   context->statementLocationCount = 0;
-  Reader reader{context, context->archive, false, false, {1, 1}, {1, 1}, false};
+  Reader reader{};
+  reader.context = context;
+  reader.archive = context->archive;
+  reader.here = StatementLocation{1, 1};
+  reader.next = StatementLocation{1, 1};
+  reader.sink = sink;
   readStatements(&reader);
   archiveCloseEntry(context->archive);
   resolveLabels(context);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/engine_alloc.h"
 #include "script/containers.h"
 #include "script/script_context.h"
@@ -276,6 +278,143 @@ TEST(Lexer, ShortMemoryForThePlacesChangesNoStatement) {
   // The next file starts a table of its own again.
   ASSERT_EQ(loadScenarioFile(script.get(), "s5"), 0);
   EXPECT_EQ(places(script.get()), (Places{{1, 1}, {2, 1}}));
+}
+
+struct Finding {
+  int code;
+  int line;
+  int column;
+  std::string message;
+};
+
+void collectFinding(void* data, int code, int line, int column, const char* message) {
+  static_cast<std::vector<Finding>*>(data)->push_back({code, line, column, message ? message : ""});
+}
+
+using CodedPlaces = std::vector<std::tuple<int, int, int>>;
+
+CodedPlaces codesAndPlaces(const std::vector<Finding>& findings) {
+  CodedPlaces found;
+  for (const Finding& finding : findings) {
+    found.emplace_back(finding.code, finding.line, finding.column);
+  }
+  return found;
+}
+
+struct DiagnosticCase {
+  const char* what;
+  std::string file;
+  CodedPlaces expected;  // code, line, column of each finding, in order
+  std::string quote;     // a part of the first finding's message, when it quotes something
+};
+
+std::vector<DiagnosticCase> diagnosticCases() {
+  const std::string a600(600, 'a');
+  const std::string b200(200, 'b');
+  const std::string b127(kNameLimit, 'b');
+  std::string kana;
+  for (int i = 0; i < 30; ++i) kana += "\xe3\x81\x82";
+  std::string kanaQuoted;
+  for (int i = 0; i < 19; ++i) kanaQuoted += "\xe3\x81\x82";
+  return {
+      {"words after a period",
+       "@Mr. Smith lives here.\n#mix",
+       {{DiagTextAfterPeriod, 1, 6}},
+       "\"Smith lives here.\""},
+      {"words after a period, once per line",
+       "@a. x @b. y\n",
+       {{DiagTextAfterPeriod, 1, 5}},
+       "\"x\""},
+      {"text outside any block",
+       "#mix\n  hello, world.\n@x.",
+       {{DiagStrayText, 2, 3}},
+       "\"hello, world.\""},
+      {"stray text, then words after a period on its line",
+       "x @a. y",
+       {{DiagStrayText, 1, 1}, {DiagTextAfterPeriod, 1, 7}},
+       "\"x\""},
+      {"text after a byte order mark", "\xef\xbb\xbfhi\n", {{DiagStrayText, 1, 4}}, "\"hi\""},
+      {"a byte order mark that breaks off is text", "\xef\xbb@a.", {{DiagStrayText, 1, 1}}, ""},
+      {"a long quote keeps whole characters",
+       "x" + kana,
+       {{DiagStrayText, 1, 1}},
+       "\"x" + kanaQuoted + "...\""},
+      {"a text block over its limit", "@" + a600 + ".", {{DiagTextCut, 1, 513}}, ""},
+      {"a command word over its limit", "#" + b200 + " x", {{DiagNameCut, 1, 129}}, ""},
+      {"an argument over its limit", "#bg " + b200 + "\n#mix", {{DiagNameCut, 1, 132}}, ""},
+      {"a quoted argument over its limit", "#bg \"" + b200 + "\"", {{DiagNameCut, 1, 133}}, ""},
+      {"a choice text over its limit", "!\n" + b200 + ",x\n!", {{DiagNameCut, 2, 128}}, ""},
+      {"a choice label over its limit", "!\nGo," + b200 + "\n!", {{DiagNameCut, 2, 131}}, ""},
+      {"a choice line without a comma",
+       "! \t\n  Go out\n!",
+       {{DiagChoiceNoComma, 2, 3}},
+       "\"Go out\""},
+      {"a not-equal ends the choice block", "!\nx!=1:Go,go\n!", {{DiagChoiceBang, 2, 2}}, ""},
+      {"a choice without a label", "!\nGo, \n!", {{DiagChoiceNoLabel, 2, 3}}, "\"Go\""},
+      {"a comment inside a text", "@Hi ;note\nthere.", {{DiagCommentInText, 1, 5}}, "\"note\""},
+      {"a text block without its period", "#mix\n@Hi the", {{DiagTextUnclosed, 2, 1}}, ""},
+      {"a command swallowed by a text, once per block",
+       "@Hello\n  #jamp x\n@y.",
+       {{DiagBlockMarkInText, 2, 3}},
+       ""},
+      {"a quoted text open at the line end",
+       "#title x\"ab\n#mix",
+       {{DiagQuoteUnclosed, 1, 9}},
+       "\"ab\""},
+      // What is read as it is written gives no finding.
+      {"the example", exampleFile, {}, ""},
+      {"the example with CR LF", withCrLf(exampleFile), {}, ""},
+      {"a byte order mark, comments and blanks", "\xef\xbb\xbf@a. ; note\r\n \t\r\n!\n\t!", {}, ""},
+      {"an argument of 127 bytes before CR LF", "#bg " + b127 + "\r\n", {}, ""},
+      {"a period and a line inside a text", "@One line\nand the next.", {}, ""},
+      // A cut that the end of the construct makes moot is not told.
+      {"a cut quoted text never closed", "#bg \"" + b200 + "\n", {{DiagQuoteUnclosed, 1, 5}}, ""},
+      {"a cut choice line without a comma", "!\n" + b200 + "\n!", {{DiagChoiceNoComma, 2, 1}}, ""},
+  };
+}
+
+TEST(Lexer, TellsWhatItDropsWhereItHappens) {
+  std::vector<DiagnosticCase> cases = diagnosticCases();
+  ScriptPtr script = scriptWithCaseFiles(cases);
+  ASSERT_TRUE(script);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string name = "case" + std::to_string(i);
+    std::vector<Finding> findings;
+    DiagnosticSink sink{collectFinding, &findings};
+    ASSERT_EQ(loadScenarioFileObserved(script.get(), name.c_str(), &sink), 0) << cases[i].what;
+    EXPECT_EQ(codesAndPlaces(findings), cases[i].expected) << cases[i].what;
+    if (!cases[i].quote.empty() && !findings.empty()) {
+      EXPECT_NE(findings[0].message.find(cases[i].quote), std::string::npos)
+          << cases[i].what << ": " << findings[0].message;
+    }
+  }
+}
+
+// The sink only listens: every file gives the same statements and places with it as without.
+TEST(Lexer, ASinkChangesNoStatement) {
+  std::vector<std::string> files;
+  for (const LexCase& lexCase : lexCases()) files.push_back(lexCase.file);
+  for (const DiagnosticCase& diagnosticCase : diagnosticCases())
+    files.push_back(diagnosticCase.file);
+  std::map<std::string, std::string> named;
+  for (size_t i = 0; i < files.size(); ++i) named["file" + std::to_string(i)] = files[i];
+  ScriptPtr script = makeScript(named);
+  ASSERT_TRUE(script);
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string name = "file" + std::to_string(i);
+    ASSERT_EQ(loadScenarioFile(script.get(), name.c_str()), 0);
+    Pairs plain = statements(script.get());
+    Places plainPlaces = places(script.get());
+    std::vector<Finding> findings;
+    DiagnosticSink sink{collectFinding, &findings};
+    ASSERT_EQ(loadScenarioFileObserved(script.get(), name.c_str(), &sink), 0);
+    EXPECT_EQ(statements(script.get()), plain) << files[i];
+    EXPECT_EQ(places(script.get()), plainPlaces) << files[i];
+  }
+  // A sink without a report function takes nothing and changes nothing either.
+  DiagnosticSink silent{nullptr, nullptr};
+  ASSERT_EQ(loadScenarioFileObserved(script.get(), "file0", &silent), 0);
+  EXPECT_EQ(statements(script.get()), exampleStatements);
 }
 
 }  // namespace

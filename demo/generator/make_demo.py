@@ -3,7 +3,9 @@
 
 Everything in the game is made here: pictures are drawn and written as PNG files, music and
 sound effects are synthesised, and the configuration documents are written from the tables
-below. The scenario files come from scenario/ beside this script and are checked first.
+below. The scenario files come from scenario/ beside this script. The finished game is then
+checked with the engine's own checker, tirnel-check (built by `make build`; the environment
+variable TIRNEL_CHECK may name another binary), which must find nothing.
 Only the Python standard library is used, plus oggenc (Debian package vorbis-tools) to
 encode the music; both are needed only to regenerate the game, not to play it. The output is
 the same on every run, so a regenerated game shows no difference in version control.
@@ -12,10 +14,10 @@ the same on every run, so a regenerated game shows no difference in version cont
 """
 
 import os
+import subprocess
 import sys
 
 import art
-import scenario_check
 import sounds
 from pictures import png_keyed, png_rgb
 
@@ -180,13 +182,6 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "game")
     archives = {"ga": pictures(), "ma": music(), "sa": effects()}
     scenarios = scenario_files()
-    problems = scenario_check.check(
-        scenarios, {layer[0] for layer in LAYERS},
-        {name: set(files) for name, files in archives.items()},
-        {name for name, _ in VARIABLES})
-    if problems:
-        print("\n".join(problems), file=sys.stderr)
-        return 1
     archives["ta"] = {name: text.encode("utf-8") for name, text in scenarios.items()}
     archives["ta"].update({
         "Layers.xml": layers_xml().encode("utf-8"),
@@ -200,6 +195,20 @@ def main():
         total += size
         print(f"{archive}: {len(files)} files, {size // 1024} KiB")
     print(f"total: {total // 1024} KiB")
+    return check(root)
+
+
+def check(root):
+    """Runs tirnel-check over the written game; any finding fails the generation."""
+    checker = os.environ.get("TIRNEL_CHECK") or os.path.join(
+        HERE, "..", "..", "build", "tools", "check", "tirnel-check")
+    if not os.access(checker, os.X_OK):
+        print(f"cannot check the game: no {checker} (run `make build` first)", file=sys.stderr)
+        return 1
+    result = subprocess.run([checker, root], capture_output=True, text=True)
+    if result.returncode != 0 or result.stdout:
+        print(result.stdout + result.stderr, file=sys.stderr, end="")
+        return 1
     return 0
 
 

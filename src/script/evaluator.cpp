@@ -408,6 +408,7 @@ int diagnoseOperators(Diagnosis* diagnosis, const char* text, int length) {
     // A single operand is a name the evaluator does not know; anything else is malformed.
     int end = operandEnd(inner, 0, innerLength);
     if (end == innerLength && innerLength > 0) {
+      if (pairs > 0) return fail(diagnosis, VerdictLoneOperand, text, length);
       return fail(diagnosis, VerdictUnknownName, inner, innerLength);
     }
     return fail(diagnosis, VerdictMalformed, text, length);

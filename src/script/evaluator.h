@@ -53,6 +53,7 @@ enum ExpressionVerdict {
   VerdictMalformed = 3,      // operands and operators do not alternate, or a "(" stays open
   VerdictStringOperand = 4,  // a quoted text where an operator needs an integer
   VerdictTooComplex = 5,     // beyond the evaluator's depth or work bounds
+  VerdictLoneOperand = 6,    // parentheses around an operand without an operator, as in "(5)"
 };
 
 struct ExpressionDiagnosis {

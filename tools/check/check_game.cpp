@@ -191,8 +191,9 @@ MediaSession openMedia() {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     session.audio = true;
   }
+  // A small buffer: the device plays nothing, but closing it waits for the buffer in flight.
   if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0 &&
-      Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 4096) == 0) {
+      Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 256) == 0) {
     session.mixer = true;
   }
   return session;

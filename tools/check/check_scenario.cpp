@@ -252,13 +252,14 @@ class Checker {
   // Reports what the diagnosis finds in the expression; wantInteger for conditions and
   // assignments, where a quoted text never counts.
   void checkExpression(const std::string& text, const Place& place, const char* role,
-                       bool wantInteger) {
+                       bool wantInteger, const std::string& written = "") {
     ExpressionDiagnosis diagnosis;
     diagnoseExpression(context_, text.c_str(), static_cast<int>(text.size()), &diagnosis);
     std::string part = text.substr(static_cast<size_t>(diagnosis.offset),
                                    static_cast<size_t>(diagnosis.length));
-    std::string in = std::string(" in the ") + role + " " + quote(text);
-    std::string the = "the " + std::string(role) + " " + quote(text);
+    std::string shown = quote(written.empty() ? text : written);
+    std::string in = std::string(" in the ") + role + " " + shown;
+    std::string the = "the " + std::string(role) + " " + shown;
     // Unpaired parentheses and a dangling operator still give a value, but surely not the
     // one meant, so they count as faults before anything else.
     if (diagnosis.unbalanced) {
@@ -284,13 +285,10 @@ class Checker {
       }
       case VerdictMalformed:
         add(DiagInvalidExpression, place,
-            "the " + std::string(role) + " " + quote(text) +
-                " never has a value: its operands and operators do not alternate");
+            the + " never has a value: its operands and operators do not alternate");
         return;
       case VerdictStringOperand:
-        add(DiagInvalidExpression, place,
-            "the " + std::string(role) + " " + quote(text) +
-                " never has a value: a quoted text cannot be an operand");
+        add(DiagInvalidExpression, place, the + " never has a value: a quoted text cannot be an operand");
         return;
       case VerdictLoneOperand:
         add(DiagInvalidExpression, place,
@@ -303,8 +301,7 @@ class Checker {
       case VerdictString:
         if (wantInteger) {
           add(DiagInvalidExpression, place,
-              "the " + std::string(role) + " " + quote(text) +
-                  " is a quoted text, which never counts as a number");
+              the + " is a quoted text, which never counts as a number");
           return;
         }
         break;
@@ -357,7 +354,8 @@ class Checker {
     Place at =
         placeInArgument(*visit->statement, *visit->place, static_cast<size_t>(offset) + 1);
     if (marker == '$') {
-      visit->checker->checkExpression(content, at, "placeholder $...$", false);
+      visit->checker->checkExpression(content, at, "placeholder", false,
+                                      "$" + std::string(content) + "$");
     } else if (!isPlaceholderName(content)) {
       visit->checker->add(DiagUnknownPlaceholder, at,
                           "\"%" + std::string(content) +

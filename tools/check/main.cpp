@@ -16,6 +16,10 @@ namespace {
 
 constexpr const char* kUsage = "usage: tirnel-check [--json] [GAMEDIR]";
 
+// A document that does not parse is a finding of its own; libxml2's own lines would only
+// repeat it on stderr.
+void quietXmlError(void* /*context*/, const char* /*format*/, ...) {}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,9 +40,7 @@ int main(int argc, char** argv) {
       haveDir = true;
     }
   }
-  // A document that does not parse is a finding of its own; libxml2's own lines would only
-  // repeat it on stderr.
-  xmlSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});
+  xmlSetGenericErrorFunc(nullptr, quietXmlError);
   // Checking decodes pictures and sounds but never shows or plays them.
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);

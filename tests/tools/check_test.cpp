@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,11 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void copyDemo() {
-  const char* source = std::getenv("TIRNEL_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  fs::copy(fs::path(source) / "demo" / "game", "game", fs::copy_options::recursive);
-}
+void copyDemo() { fs::copy(TIRNEL_DEMO_GAME, "game", fs::copy_options::recursive); }
 
 // Replaces the first occurrence of from in the game's file.
 void replaceIn(const std::string& file, const std::string& from, const std::string& to) {

@@ -178,20 +178,22 @@ bool readNumber(const char* text, int length, ScriptValue* value) {
   return true;
 }
 
-// Only "rand" can be called, so the arguments of any other name are not evaluated at all.
+// Every call-shaped text has its argument list evaluated, whatever its name, so that the
+// draws of "rand" inside it are taken as often as the readings ask ("10*(rand(6)+1)" draws
+// twice: once for the argument list of "10*", once for the operand); only "rand" then
+// applies.
 bool readCall(Evaluation* evaluation, const char* text, int length, ScriptValue* value) {
   const void* open = std::memchr(text, '(', static_cast<size_t>(length));
   if (!open || open == text) return false;
-  if (static_cast<const char*>(open) - text != 4 || std::memcmp(text, "rand", 4) != 0) {
-    return false;
-  }
+  bool isRand =
+      static_cast<const char*>(open) - text == 4 && std::memcmp(text, "rand", 4) == 0;
   PtrVector* arguments = createPtrVector(destroyValue);
   if (!arguments) return false;
   resetValue(value);
   splitIn(evaluation, arguments, text, length, 1, false);
   static const int kinds[] = {ValueInteger};
   bool applies = false;
-  if (argumentsMatch(arguments, 1, kinds)) {
+  if (isRand && argumentsMatch(arguments, 1, kinds)) {
     int limit = static_cast<const ScriptValue*>(ptrVectorGet(arguments, 0))->number;
     if (limit >= 0) {
       // "rand(0)" is a call like any other: it takes its draw and ends the reading, but its

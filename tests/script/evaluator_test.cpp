@@ -170,13 +170,15 @@ TEST(Evaluator, RandScalesTheEngineGeneratorIntoRange) {
 }
 
 // Every applied call takes exactly one number from the generator, "rand(0)" included; a call
-// that does not apply takes none, and neither do the arguments of a name that is not "rand".
+// that does not apply takes none itself, but its argument list is evaluated whatever the
+// name, so a "rand" inside it draws ("f(rand(6))" once, "10*(rand(6)+1)" twice: once as the
+// argument list of "10*", once as the operand).
 TEST(Evaluator, EachCallTakesOneDraw) {
   Variables vars({});
   const std::vector<std::pair<const char*, int>> cases = {
       {"rand(6)", 1},         {"rand(0)", 1},        {"rand(0)+rand(6)", 1},
       {"rand(-1)", 0},        {"rand(1,2)", 0},      {"1+rand(6)", 1},
-      {"rand(rand(6)+1)", 2}, {"10*(rand(6)+1)", 1}, {"f(rand(6))", 0},
+      {"rand(rand(6)+1)", 2}, {"10*(rand(6)+1)", 2}, {"f(rand(6))", 1},
       {"rand(6)=rand(6)", 1}, {"(rand(6))", 0},      {"rand(2)-rand(2)+rand(2)", 1},
   };
   for (const auto& [expression, draws] : cases) {
@@ -253,8 +255,9 @@ TEST(Evaluator, ArgumentsMatchChecksCountAndKinds) {
 
 TEST(Evaluator, ShortMemoryGivesInvalidValuesNotCrashes) {
   Variables vars({});
-  // The first allocation is the string's growth, or the call's argument vector.
-  for (const char* expression : {"\"a text longer than eight\"", "rand(1)", "1+rand(1)"}) {
+  // The first allocation is the string's growth, or the call's argument vector (a text that
+  // starts with "(" has no call reading of its own, so there it is the inner call's).
+  for (const char* expression : {"\"a text longer than eight\"", "rand(1)", "(1+rand(1))"}) {
     ScriptValue* value = createValue();
     failAllocation(1);
     evaluate(vars.context(), expression, value);

@@ -32,7 +32,7 @@ const DiagnosticRow rows[] = {
     {"R501", SeverityError},   {"R502", SeverityError},   {"R503", SeverityWarning},
     {"R504", SeverityError},   {"X601", SeverityWarning}, {"X602", SeverityWarning},
     {"X603", SeverityWarning}, {"X604", SeverityFatal},   {"X605", SeverityFatal},
-    {"X606", SeverityWarning}, {"P701", SeverityError},
+    {"X606", SeverityWarning}, {"P701", SeverityError},   {"S114", SeverityWarning},
 };
 static_assert(sizeof rows / sizeof rows[0] == DiagnosticCodeCount, "one row per code");
 

@@ -55,6 +55,8 @@ enum DiagnosticCode {
   DiagDocumentUnreadable,  // X606 a Settings.xml or Variables.xml that does not parse
   // Saving.
   DiagSaveFailed,  // P701 a save that could not be written
+  // Added later; the ids stay as given out.
+  DiagFileTooLarge,  // S114 a scenario file with more statements than one file may hold
   DiagnosticCodeCount
 };
 

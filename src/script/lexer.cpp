@@ -41,26 +41,62 @@ namespace {
 constexpr int kEnd = -1;
 constexpr int kFirstLocationCapacity = 32;
 constexpr int kQuoteLimit = 60;  // bytes of dropped words a note quotes
+// What one file may hold, so that a hostile file (a few megabytes of gzip that inflate to
+// billions of empty messages) cannot take all memory: far beyond any story's file, the rest is
+// dropped as if memory had run short.
+constexpr int kStatementLimit = 1000000;
+constexpr long kStatementBytesLimit = 32L << 20;
 
-// A fixed-size field that keeps its first limit bytes and drops the rest.
+// A fixed-size field that keeps its first limit bytes and drops the rest. A field cut at its
+// limit ends on a whole UTF-8 character: the part of a character that would stand at its end
+// is dropped with the rest, so a cut text never shows a broken character.
 template <int Capacity>
 struct Field {
   char text[Capacity + 1];
   int length;
   int limit;
+  bool cut;  // a byte was dropped; nothing more is kept
 };
 
 template <int Capacity>
 void fieldReset(Field<Capacity>* field, int limit = Capacity) {
   field->length = 0;
   field->limit = limit;
+  field->cut = false;
   field->text[0] = '\0';
+}
+
+// The length of text without a UTF-8 sequence that its end cuts short. Bytes that are no
+// UTF-8 at all are kept as they are: only a character the cut broke is dropped.
+int wholeCharacterLength(const char* text, int length) {
+  int start = length;
+  int continuation = 0;
+  while (start > 0 && continuation < 3 &&
+         (static_cast<unsigned char>(text[start - 1]) & 0xc0) == 0x80) {
+    --start;
+    ++continuation;
+  }
+  if (start == 0) return length;
+  auto lead = static_cast<unsigned char>(text[start - 1]);
+  int need = lead >= 0xf8 ? 0 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+  return need > continuation + 1 ? start - 1 : length;
+}
+
+template <int Capacity>
+void fieldCut(Field<Capacity>* field) {
+  if (field->cut) return;
+  field->cut = true;
+  field->length = wholeCharacterLength(field->text, field->length);
+  field->text[field->length] = '\0';
 }
 
 // False when the field is full and c is dropped.
 template <int Capacity>
 bool fieldPut(Field<Capacity>* field, int c) {
-  if (field->length >= field->limit) return false;
+  if (field->cut || field->length >= field->limit) {
+    fieldCut(field);
+    return false;
+  }
   field->text[field->length++] = static_cast<char>(c);
   field->text[field->length] = '\0';
   return true;
@@ -94,6 +130,7 @@ struct Reader {
   bool afterCr;                // the character last read was a carriage return
   const DiagnosticSink* sink;  // told what the reading drops; null when nobody listens
   TopLevelWatch watch;
+  long storedBytes;  // of the statements stored so far, for the file's bound
 };
 
 // Moves the next place past c. The counts stop at INT_MAX rather than overflow.
@@ -278,6 +315,15 @@ void recordLocation(ScriptContext* context, StatementLocation where) {
 void addStatement(Reader* reader, const char* name, const char* argument, StatementLocation where) {
   if (reader->failed) return;
   ScriptContext* context = reader->context;
+  reader->storedBytes += static_cast<long>(std::strlen(name) + std::strlen(argument)) + 2;
+  if (stringListCount(context->statementNames) >= kStatementLimit ||
+      reader->storedBytes > kStatementBytesLimit) {
+    reader->failed = true;
+    reportTo(reader->sink, DiagFileTooLarge, where.line, where.column,
+             "the file holds more than the engine keeps of one file (a million statements or "
+             "32 MiB); the rest is dropped");
+    return;
+  }
   if (stringListAppend(context->statementNames, name) < 0 ||
       stringListAppend(context->statementArguments, argument) < 0) {
     reader->failed = true;
@@ -398,6 +444,7 @@ int readQuoted(Reader* reader, Field<kNameLimit>* argument, Drops* drops) {
   }
   if (c != '\n') {
     for (int i = 0; i < quoted.length; ++i) fieldPut(argument, quoted.text[i]);
+    if (quoted.cut) fieldCut(argument);
     if (drops->count == 0) {
       *drops = quotedDrops;
     } else if (quotedDrops.count > 0) {

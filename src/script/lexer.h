@@ -6,10 +6,11 @@ struct DiagnosticSink;
 struct ScriptContext;
 
 // 0 when the entry was read, 1 when it cannot be opened (nothing changes then), 2 when memory
-// ran short while storing statements (the file is loaded up to that point).
+// ran short while storing statements, or the file holds more than one file may (a million
+// statements, or 32 MiB of them): the file is loaded up to that point.
 int loadScenarioFile(ScriptContext* context, const char* name);
 // The same, telling the sink (may be null) of everything the reading drops, cuts or ignores,
-// each with the line and column where it happens and a code of diagnostics.h (S101 to S111),
+// each with the line and column where it happens and a code of diagnostics.h (S101 to S111, S114),
 // so that a tool can explain to the author what the engine will make of the file.
 int loadScenarioFileObserved(ScriptContext* context, const char* name, const DiagnosticSink* sink);
 // Where the statement with that index began in the current file (the context's fileName):

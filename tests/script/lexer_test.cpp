@@ -111,6 +111,21 @@ std::vector<LexCase> lexCases() {
        "!\n" + b200 + "," + a600 + "\n!",
        {{"*ss", ""}, {std::string(kNameLimit, 'a'), std::string(kNameLimit, 'b')}, {"*se", ""}}},
       {"bytes above 127 pass through", "@\xe3\x81\x82\xff.", {{"*t", "\xe3\x81\x82\xff"}}},
+      // A cut ends on a whole character: "あ" (3 bytes) from byte 510 on does not fit.
+      {"a cut text drops the character it would break",
+       "@" + std::string(509, 'a') + "\xe3\x81\x82\xe3\x81\x82.",
+       {{"*t", std::string(509, 'a')}}},
+      {"a cut argument drops the character it would break",
+       "#bg " + std::string(126, 'b') + "\xc3\xa9x\n#mix",
+       {{"bg", std::string(126, 'b')}, {"mix", ""}}},
+      {"a cut quoted argument drops the character it would break",
+       "#bg \"" + std::string(125, 'b') + "\xe3\x81\x82\"x",
+       {{"bg", std::string(125, 'b')}}},
+      {"a cut choice text drops the character it would break",
+       "!\n" + std::string(126, 'c') + "\xc3\xa9,go\n!",
+       {{"*ss", ""}, {"go", std::string(126, 'c')}, {"*se", ""}}},
+      {"a text that fits keeps its last character whole",
+       "@" + std::string(508, 'a') + "\xe3\x81\x82.", {{"*t", std::string(508, 'a') + "\xe3\x81\x82"}}},
   };
 }
 
@@ -167,6 +182,22 @@ TEST(Lexer, KeepsAt127BytesOfTheFileName) {
   ASSERT_TRUE(script);
   ASSERT_EQ(loadScenarioFile(script.get(), longName.c_str()), 0);
   EXPECT_EQ(std::string(script->fileName), std::string(kNameLimit, 'n'));
+}
+
+// A file of more statements than one file may hold (a few megabytes of gzip can inflate to
+// billions of empty messages) keeps the first million, says so, and reads no further.
+TEST(Lexer, AFileKeepsAtMostAMillionStatements) {
+  std::string file;
+  file.reserve(2000010);
+  for (int i = 0; i < 1000000; ++i) file += "@.";
+  file += "#mix";
+  ScriptPtr script = makeScript({{"huge", file}, {"fits", file.substr(0, 2000000)}});
+  ASSERT_TRUE(script);
+  ASSERT_EQ(loadScenarioFile(script.get(), "fits"), 0);
+  EXPECT_EQ(stringListCount(script->statementNames), 1000000);
+  ASSERT_EQ(loadScenarioFile(script.get(), "huge"), 2);
+  EXPECT_EQ(stringListCount(script->statementNames), 1000000);
+  EXPECT_STREQ(stringListGet(script->statementNames, 999999), "*t");
 }
 
 TEST(Lexer, ShortMemoryKeepsTheStatementsPaired) {

@@ -5,6 +5,7 @@
 // longer declared are ignored and disappear with the next write.
 #include "persistence/global_save.h"
 
+#include "core/diagnostics.h"
 #include "persistence/save_document.h"
 #include "persistence/save_file.h"
 #include "resources/xml_query.h"
@@ -14,6 +15,8 @@
 namespace {
 
 const char* const kGlobalSavePath = "GlobalSave.xml";
+// The document is made whole before anything is written, so short memory keeps the old file.
+constexpr char kNoMemoryForSave[] = "the save could not be written: out of memory";
 
 // The whole document, or null when any part of it could not be made.
 DocumentPtr buildDocument(ScriptContext* context) {
@@ -37,7 +40,11 @@ DocumentPtr buildDocument(ScriptContext* context) {
 int saveGlobalSave(ScriptContext* context) {
   if (!context) return 0;
   DocumentPtr document = buildDocument(context);
-  if (document) (void)saveDocumentAtomically(document.get(), kGlobalSavePath);
+  if (!document) {
+    logDiagnostic(DiagSaveFailed, kGlobalSavePath, 0, 0, kNoMemoryForSave);
+    return 0;
+  }
+  (void)saveDocumentAtomically(document.get(), kGlobalSavePath);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "persistence/save_document.h"
 #include "persistence/save_file.h"
 #include "resources/xml_query.h"
@@ -31,6 +32,8 @@ namespace {
 
 // Room for "LocalSave", any int and ".xml".
 constexpr int kPathSize = 32;
+// The document is made whole before anything is written, so short memory keeps the old file.
+constexpr char kNoMemoryForSave[] = "the save could not be written: out of memory";
 
 void slotPath(char (&path)[kPathSize], int slot) {
   std::snprintf(path, sizeof path, "LocalSave%02d.xml", slot);
@@ -269,6 +272,8 @@ void restoreSentence(ScriptContext* context, XmlQuery* query) {
 void restoreChoices(ScriptContext* context, XmlQuery* query) {
   stringListClear(context->choiceLabels);
   stringListClear(context->choiceTexts);
+  // The saved choices come from no statement of the file as it is now.
+  context->choiceOrigins.count = 0;
   if (xmlQuerySelect(query, "/LocalSave/MessageList/message") != 0 || xmlQueryCount(query) == 0) {
     showSentence(context, "Error : Load select.");
     return;
@@ -311,7 +316,11 @@ int saveLocalSave(ScriptContext* context, int slot) {
   DocumentPtr document = buildDocument(context);
   char path[kPathSize];
   slotPath(path, slot);
-  if (document) (void)saveDocumentAtomically(document.get(), path);
+  if (!document) {
+    logDiagnostic(DiagSaveFailed, path, 0, 0, kNoMemoryForSave);
+    return 0;
+  }
+  (void)saveDocumentAtomically(document.get(), path);
   return 0;
 }
 

@@ -15,6 +15,10 @@
 // write would do, once the document has been checked in memory with the same reader. Only
 // this case gives up the old file's survival of a crash; it is still better than losing the
 // progress. xmlSaveFile alone would truncate the old file first and never sync.
+//
+// A save that fails is told to the log of findings (written only when TIRNEL_LOG asks for
+// it) with the save's own name and the reason: the system's error text of the step that
+// failed, or what the engine itself refused.
 #include "persistence/save_file.h"
 
 #include <dirent.h>
@@ -30,6 +34,7 @@
 #include <memory>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "resources/xml_query.h"
 
 namespace {
@@ -39,7 +44,42 @@ constexpr int kMaxLinks = 40;
 
 SaveFileStep failingStep = SaveStepNone;
 
-bool stepFails(SaveFileStep step) { return failingStep == step; }
+// A failed step fails as a failing disk would.
+bool stepFails(SaveFileStep step) {
+  if (failingStep != step) return false;
+  errno = EIO;
+  return true;
+}
+
+// Why a save failed: the system's error number, or a reason of the engine's own.
+struct Failure {
+  int error;
+  const char* reason;
+};
+
+// Keeps errno as the reason (taken at once, before clean-up can change it); always false.
+bool failWithErrno(Failure* failure) {
+  failure->error = errno;
+  failure->reason = nullptr;
+  return false;
+}
+
+bool failBecause(Failure* failure, const char* reason) {
+  failure->error = 0;
+  failure->reason = reason;
+  return false;
+}
+
+void reportFailure(const char* path, const Failure& failure, bool written) {
+  const char* reason = failure.reason;
+  if (!reason) reason = failure.error != 0 ? std::strerror(failure.error) : "no reason given";
+  char message[300];
+  std::snprintf(message, sizeof message,
+                written ? "the save was written but its folder could not be synced: %s"
+                        : "the save could not be written: %s",
+                reason);
+  logDiagnostic(DiagSaveFailed, path, 0, 0, message);
+}
 
 // The directory that holds path ("." for a plain file name).
 std::string directoryOf(const std::string& path) {
@@ -74,7 +114,11 @@ bool resolveTarget(const char* path, std::string* target, struct stat* status, b
     }
     char link[PATH_MAX];
     ssize_t length = readlink(current.c_str(), link, sizeof link);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof link) return false;
+    if (length < 0) return false;
+    if (length == 0 || static_cast<size_t>(length) >= sizeof link) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     std::string next(link, static_cast<size_t>(length));
     size_t slash = current.rfind('/');
     if (next[0] != '/' && slash != std::string::npos) next.insert(0, current, 0, slash + 1);
@@ -165,38 +209,76 @@ bool readerAcceptsDocument(xmlDocPtr document) {
   return query != nullptr;
 }
 
+constexpr char kRefused[] = "the written file does not read back";
+
 // Writes the document into the temporary file, makes sure all of it reached the disk, and
 // reads it back as the next start will.
-bool writeAndCheck(xmlDocPtr document, const std::string& temporary, int fd) {
+bool writeAndCheck(xmlDocPtr document, const std::string& temporary, int fd, Failure* failure) {
+  errno = 0;
   int written = xmlSaveFile(temporary.c_str(), document);
-  if (written < 0 || stepFails(SaveStepWrite)) return false;
+  if (written < 0 || stepFails(SaveStepWrite)) return failWithErrno(failure);
   struct stat status;
-  if (fstat(fd, &status) != 0 || status.st_size != written) return false;
-  if (fsync(fd) != 0 || stepFails(SaveStepSync)) return false;
-  return readerAcceptsFile(temporary);
+  if (fstat(fd, &status) != 0) return failWithErrno(failure);
+  if (status.st_size != written) return failBecause(failure, "the file was written short");
+  if (fsync(fd) != 0 || stepFails(SaveStepSync)) return failWithErrno(failure);
+  return readerAcceptsFile(temporary) || failBecause(failure, kRefused);
 }
 
 // Flushes the directory entry of a finished rename.
-bool syncDirectory(const std::string& directory) {
+bool syncDirectory(const std::string& directory, Failure* failure) {
   int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = fsync(fd) == 0;
+  if (fd < 0) return failWithErrno(failure);
+  bool synced = fsync(fd) == 0 && !stepFails(SaveStepSyncDirectory);
+  if (!synced) failWithErrno(failure);
   close(fd);
-  return synced && !stepFails(SaveStepSyncDirectory);
+  return synced;
 }
 
 // The plain write, for a folder where no temporary file can be made: xmlSaveFile over the
 // target itself, then a sync. The old file is truncated first, so the document is checked
 // before anything is touched.
-int writeInPlace(xmlDocPtr document, const std::string& target) {
-  if (!readerAcceptsDocument(document)) return 1;
+bool writeInPlace(xmlDocPtr document, const std::string& target, Failure* failure) {
+  if (!readerAcceptsDocument(document)) return failBecause(failure, kRefused);
+  errno = 0;
   int written = xmlSaveFile(target.c_str(), document);
-  if (written < 0 || stepFails(SaveStepWrite)) return 1;
+  if (written < 0 || stepFails(SaveStepWrite)) return failWithErrno(failure);
   int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return 1;
+  if (fd < 0) return failWithErrno(failure);
   bool synced = fsync(fd) == 0 && !stepFails(SaveStepSync);
+  if (!synced) failWithErrno(failure);
   bool closed = close(fd) == 0;
-  return synced && closed ? 0 : 1;
+  if (synced && !closed) failWithErrno(failure);
+  return synced && closed;
+}
+
+enum Replaced { ReplacedNot = 0, ReplacedByRename = 1, ReplacedInPlace = 2 };
+
+// Every step of the save up to the rename; ReplacedNot, with the reason, when one failed (the
+// previous file is then untouched, except when the write in place itself failed).
+int replaceFile(xmlDocPtr document, const char* path, std::string* target, Failure* failure) {
+  struct stat old;
+  bool replacing = false;
+  if (!resolveTarget(path, target, &old, &replacing)) {
+    failWithErrno(failure);
+    return ReplacedNot;
+  }
+  removeLeftovers(*target);
+  std::string temporary;
+  int fd = createTemporary(*target, replacing, &temporary);
+  if (fd < 0) {
+    failWithErrno(failure);
+    bool folderClosed = errno == EACCES || errno == EPERM;
+    if (!folderClosed || !replacing || !S_ISREG(old.st_mode)) return ReplacedNot;
+    return writeInPlace(document, *target, failure) ? ReplacedInPlace : ReplacedNot;
+  }
+  bool done = writeAndCheck(document, temporary, fd, failure);
+  if (done && replacing && fchmod(fd, old.st_mode & 07777) != 0) done = failWithErrno(failure);
+  if (close(fd) != 0 && done) done = failWithErrno(failure);
+  if (done && (stepFails(SaveStepRename) || std::rename(temporary.c_str(), target->c_str()) != 0)) {
+    done = failWithErrno(failure);
+  }
+  if (!done) unlink(temporary.c_str());
+  return done ? ReplacedByRename : ReplacedNot;
 }
 
 }  // namespace
@@ -204,25 +286,18 @@ int writeInPlace(xmlDocPtr document, const std::string& target) {
 int saveDocumentAtomically(xmlDocPtr document, const char* path) {
   if (!document || !path || !*path) return 1;
   std::string target;
-  struct stat old;
-  bool replacing = false;
-  if (!resolveTarget(path, &target, &old, &replacing)) return 1;
-  removeLeftovers(target);
-  std::string temporary;
-  int fd = createTemporary(target, replacing, &temporary);
-  if (fd < 0) {
-    bool folderClosed = errno == EACCES || errno == EPERM;
-    return folderClosed && replacing && S_ISREG(old.st_mode) ? writeInPlace(document, target) : 1;
-  }
-  bool written = writeAndCheck(document, temporary, fd);
-  bool moded = written && (!replacing || fchmod(fd, old.st_mode & 07777) == 0);
-  bool closed = close(fd) == 0;
-  if (!written || !moded || !closed || stepFails(SaveStepRename) ||
-      std::rename(temporary.c_str(), target.c_str()) != 0) {
-    unlink(temporary.c_str());
+  Failure failure = {0, nullptr};
+  int replaced = replaceFile(document, path, &target, &failure);
+  if (replaced == ReplacedNot) {
+    reportFailure(path, failure, false);
     return 1;
   }
-  return syncDirectory(directoryOf(target)) ? 0 : 1;
+  // A file written in place has no new directory entry to sync.
+  if (replaced == ReplacedByRename && !syncDirectory(directoryOf(target), &failure)) {
+    reportFailure(path, failure, true);
+    return 1;
+  }
+  return 0;
 }
 
 void failSaveFileStep(SaveFileStep step) { failingStep = step; }

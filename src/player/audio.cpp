@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "core/engine_context.h"
+#include "resources/archive.h"
 #include "resources/media_stream.h"
 
 namespace {
@@ -44,6 +45,18 @@ void releaseMusicStream() {
   musicStream = nullptr;
 }
 
+// Why an entry could not be opened: absent, or there but unreadable (a damaged gzip entry). An
+// empty name asks for silence.
+int unopenedResult(Archive* archive, const char* name) {
+  if (!name || !*name) return AudioStopped;
+  return archiveFindEntry(archive, name) < 0 ? AudioMissing : AudioUndecodable;
+}
+
+// Why an opened entry did not load: without an open mixer nothing loads, whatever the entry.
+int unloadedResult() {
+  return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0 ? AudioUndecodable : AudioStopped;
+}
+
 // The diagnostic pair: the message with the entry name, then the mixer's error text.
 void reportMusicError(const char* message, const char* name) {
   std::printf(message, name);
@@ -64,15 +77,17 @@ void stopMusic() {
   releaseMusicStream();
 }
 
-void playMusic(const char* name) {
+int playMusic(const char* name) {
   stopMusic();
   auto* archive = static_cast<Archive*>(engineGet(EngineSlotMusicArchive));
-  if (!archive) return;
+  if (!archive) return unopenedResult(archive, name);
   SDL_RWops* stream = openArchiveStream(archive, name);
-  if (!stream) return;
+  if (!stream) return unopenedResult(archive, name);
 
+  int result = AudioPlayed;
   Mix_Music* music = Mix_LoadMUS_RW(stream);
   if (!music) {
+    result = unloadedResult();
     reportMusicError("Music is NULL : %s\n", name);
     // A failed load leaves the stream open; release the entry for the next command.
     closeStream(stream);
@@ -83,6 +98,7 @@ void playMusic(const char* name) {
   Mix_HookMusicFinished(musicFinished);
   musicStream = stream;
   engineSet(music, EngineSlotMusic);
+  return result;
 }
 
 void stopSound() {
@@ -97,23 +113,24 @@ void stopSound() {
   }
 }
 
-void playSound(const char* name) {
+int playSound(const char* name) {
   stopSound();
   auto* archive = static_cast<Archive*>(engineGet(EngineSlotSoundArchive));
-  if (!archive) return;
+  if (!archive) return unopenedResult(archive, name);
   SDL_RWops* stream = openArchiveStream(archive, name);
-  if (!stream) return;
+  if (!stream) return unopenedResult(archive, name);
 
   // The loader closes the stream whether or not it decodes it (free-source argument 1).
   Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1);
   SDL_FreeRW(stream);
-  if (!chunk) return;
+  if (!chunk) return unloadedResult();
   // The callback is in place before the channel starts, so even a sound shorter than one
   // mixing buffer is seen to end.
   Mix_ChannelFinished(soundFinished);
   soundStopped.store(false);
   Mix_PlayChannelTimed(kSoundChannel, chunk, 0, -1);
   engineSet(chunk, EngineSlotSoundChunk);
+  return AudioPlayed;
 }
 
 void musicFinished() { musicStopped.store(true); }

@@ -2,9 +2,18 @@
 // mixer channel 1 from archive "sa". The mixer's callbacks only set flags.
 #pragma once
 
-void playMusic(const char* name);
+enum AudioResult {
+  AudioPlayed = 0,
+  AudioStopped = 1,      // an empty name, or no mixer to load into: nobody's fault
+  AudioMissing = 2,      // the entry is not in the archive, or there is no archive
+  AudioUndecodable = 3,  // the entry is there but cannot be read or decoded
+};
+
+// Stops what plays and starts the named piece or sound; an AudioResult. A piece that cannot be
+// loaded leaves silence.
+int playMusic(const char* name);
 void stopMusic();
-void playSound(const char* name);
+int playSound(const char* name);
 void stopSound();
 void musicFinished();
 void soundFinished(int channel);

@@ -2,6 +2,11 @@
 // pairs; each is acted on by its command code in order, and "mix" and "*ss" end the block at
 // once, since what follows them belongs to the next stop. The result tells the scenario task
 // which state comes next.
+//
+// A picture, a piece of music or a sound that cannot be loaded is skipped, as always; with
+// TIRNEL_LOG set it is also told, at the line of the statement that asked for it (the script
+// notes where each entry came from), and as missing or as not decoding, which the archive's
+// index tells apart. An empty name clears the layer or stops the sound and is no fault.
 #include "player/command_block.h"
 
 #include <SDL/SDL.h>
@@ -9,11 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/diagnostics.h"
 #include "core/engine_context.h"
 #include "player/audio.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
+#include "resources/archive.h"
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/script_context.h"
@@ -47,12 +54,49 @@ void setCaption(const char* argument) {
   SDL_WM_SetCaption(caption, nullptr);
 }
 
-void setLayerCommand(ScenarioTask* data, LayerManager* manager, const char* name,
+// What a resource is called in a finding, and the archive it comes from.
+struct ResourceKind {
+  const char* word;
+  const char* archiveName;
+};
+
+const ResourceKind kImage = {"image", "ga"};
+const ResourceKind kMusic = {"music", "ma"};
+const ResourceKind kSound = {"sound", "sa"};
+
+// Tells the log that block entry i named a resource that is missing or does not decode.
+void reportResource(const ScriptContext* script, int i, const ResourceKind& kind, bool missing,
+                    const char* name) {
+  char message[300];
+  if (missing) {
+    std::snprintf(message, sizeof message, "%s \"%.200s\" is missing from %s", kind.word, name,
+                  kind.archiveName);
+  } else {
+    std::snprintf(message, sizeof message, "%s \"%.200s\" in %s does not decode", kind.word, name,
+                  kind.archiveName);
+  }
+  const char* file = nullptr;
+  int line = 0;
+  int column = 0;
+  (void)blockLocation(script, i, &file, &line, &column);
+  logDiagnostic(missing ? DiagMissingResource : DiagUndecodable, file, line, column, message);
+}
+
+void reportAudio(const ScriptContext* script, int i, const ResourceKind& kind, int result,
+                 const char* name) {
+  if (result == AudioMissing || result == AudioUndecodable) {
+    reportResource(script, i, kind, result == AudioMissing, name);
+  }
+}
+
+void setLayerCommand(ScenarioTask* data, LayerManager* manager, int i, const char* name,
                      const char* argument) {
   DictionaryEntry* entry = dictionaryFind(data->layers, name, true);
   if (!entry || !manager) return;
   Layer* layer = static_cast<Layer*>(entryPointer(entry));
-  if (layer) setLayerImage(manager, layer, argument);
+  if (!layer || setLayerImage(manager, layer, argument) != 0 || !argument[0]) return;
+  auto* archive = static_cast<Archive*>(engineGet(EngineSlotImageArchive));
+  reportResource(data->script, i, kImage, archiveFindEntry(archive, argument) < 0, argument);
 }
 
 void showChoices(ScenarioTask* data, LayerManager* manager) {
@@ -81,13 +125,13 @@ int runCommandBlock(ScenarioTask* data) {
     const char* argument = blockArgument(script, i);
     switch (blockCommandCode(script, i)) {
       case CommandLayer:
-        setLayerCommand(data, manager, name, argument);
+        setLayerCommand(data, manager, i, name, argument);
         break;
       case CommandMusic:
-        playMusic(argument);
+        reportAudio(script, i, kMusic, playMusic(argument), argument);
         break;
       case CommandSound:
-        playSound(argument);
+        reportAudio(script, i, kSound, playSound(argument), argument);
         break;
       case CommandText:
         if (manager) setText(manager, data->messageBox, messageText(script));

@@ -87,7 +87,7 @@ void startScenario(Task* parent) {
   data->choiceCursor = -1;
   data->menuCursor = -1;
   task->userData = data;
-  data->script = createScript("ta");
+  data->script = createScript(kScenarioArchiveName);
   // Making the context already read the global save, but its first advance has run since:
   // statements before the first stop (a play counter raised at the top of "start", say) must
   // not change the globals yet, so the saved values are read once more. Taking this out would

@@ -8,10 +8,20 @@
 //
 // The command block and the choice list are pairs of parallel string lists. A pair is appended
 // as a whole or not at all, so a failed append can never shift one list against the other.
+// Beside each entry the context notes the statement it came from, so that the player can name
+// the line of a picture that does not load.
+//
+// What the script skips while it runs (a statement that is no command, a jump to a label the
+// file does not define, a "load" of a file the archive lacks) is told to the log of findings,
+// which writes only when TIRNEL_LOG asks for it. A place is taken before the statement acts,
+// since a "load" changes the file whose lines it names.
 #include "script/execution.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "core/diagnostics.h"
+#include "resources/archive.h"
 #include "script/containers.h"
 #include "script/evaluator.h"
 #include "script/layer_definitions.h"
@@ -37,6 +47,37 @@ int appendPair(StringList* first, StringList* second, const char* a, const char*
     return 1;
   }
   return 0;
+}
+
+// Where a statement stands, as a finding names it: "ta/start", its line and its column (0 when
+// unknown); no file at all for an action not run by step.
+struct Place {
+  char file[sizeof kScenarioArchiveName + kNameLimit + 1];
+  int line;
+  int column;
+};
+
+Place placeOf(const ScriptContext* context, int statement) {
+  Place place = {"", 0, 0};
+  if (statement < 0) return place;
+  std::snprintf(place.file, sizeof place.file, "%s/%s", kScenarioArchiveName, context->fileName);
+  if (statementLocation(context, statement, &place.line, &place.column) != 0) {
+    place.line = 0;
+    place.column = 0;
+  }
+  return place;
+}
+
+void report(const Place& place, int code, const char* message) {
+  logDiagnostic(code, place.file, place.line, place.column, message);
+}
+
+// The label names the current file, which a "load" may just have changed.
+void reportUndefinedLabel(const ScriptContext* context, const Place& place, const char* label) {
+  char message[2 * kNameLimit + 64];
+  std::snprintf(message, sizeof message, "label \"%.127s\" is not defined in %s/%s", label,
+                kScenarioArchiveName, context->fileName);
+  report(place, DiagUndefinedLabel, message);
 }
 
 int statementCount(const ScriptContext* context) {
@@ -88,69 +129,86 @@ void rememberArgument(ScriptContext* context, int code, const DictionaryEntry* e
   if (target) textBufferSet(target, argument);
 }
 
-using StatementAction = int (*)(ScriptContext* context, const char* name, const char* argument);
+// Appends a block entry made by the statement with that index (-1: by none).
+void appendBlockEntry(ScriptContext* context, const char* name, const char* argument,
+                      int statement) {
+  if (appendPair(context->blockNames, context->blockArguments, name ? name : "",
+                 argument ? argument : "") != 0) {
+    return;
+  }
+  noteOrigin(context, &context->blockOrigins, blockCount(context) - 1, statement);
+}
 
-int doVariable(ScriptContext* context, const char*, const char* argument) {
+void conditionalJumpAt(ScriptContext* context, const char* argument, int statement);
+void loadCommandAt(ScriptContext* context, const char* argument, int statement);
+
+// An action gets the index of the statement it carries out.
+using StatementAction = int (*)(ScriptContext* context, int statement, const char* name,
+                                const char* argument);
+
+int doVariable(ScriptContext* context, int, const char*, const char* argument) {
   assignVariable(context, argument);
   return StepContinue;
 }
 
-int doIfjamp(ScriptContext* context, const char*, const char* argument) {
-  conditionalJump(context, argument);
+int doIfjamp(ScriptContext* context, int statement, const char*, const char* argument) {
+  conditionalJumpAt(context, argument, statement);
   return StepContinue;
 }
 
-int doJamp(ScriptContext* context, const char*, const char* argument) {
-  jumpToLabel(context, argument);
+int doJamp(ScriptContext* context, int statement, const char*, const char* argument) {
+  if (jumpToLabel(context, argument) != 0) {
+    reportUndefinedLabel(context, placeOf(context, statement), argument);
+  }
   return StepContinue;
 }
 
-int doGather(ScriptContext* context, const char* name, const char* argument) {
-  appendBlockCommand(context, name, argument);
+int doGather(ScriptContext* context, int statement, const char* name, const char* argument) {
+  appendBlockEntry(context, name, argument, statement);
   return StepContinue;
 }
 
-int doText(ScriptContext* context, const char*, const char* argument) {
-  appendBlockCommand(context, "*t", argument);
+int doText(ScriptContext* context, int statement, const char*, const char* argument) {
+  appendBlockEntry(context, "*t", argument, statement);
   expandText(context, context->message, argument);
   context->messageKind = MessageSentence;
   return StepStop;
 }
 
-int doMix(ScriptContext* context, const char*, const char*) {
-  appendBlockCommand(context, "mix", "");
+int doMix(ScriptContext* context, int statement, const char*, const char*) {
+  appendBlockEntry(context, "mix", "", statement);
   return StepStop;
 }
 
-int doLoad(ScriptContext* context, const char*, const char* argument) {
-  loadCommand(context, argument);
+int doLoad(ScriptContext* context, int statement, const char*, const char* argument) {
+  loadCommandAt(context, argument, statement);
   return StepContinue;
 }
 
-int doReset(ScriptContext* context, const char*, const char*) {
+int doReset(ScriptContext* context, int, const char*, const char*) {
   resetScript(context);
   return StepContinue;
 }
 
-int doTextbox(ScriptContext* context, const char*, const char* argument) {
-  appendBlockCommand(context, "textbox", "");
+int doTextbox(ScriptContext* context, int statement, const char*, const char* argument) {
+  appendBlockEntry(context, "textbox", "", statement);
   textboxCommand(context, argument);
   return StepContinue;
 }
 
-int doChapter(ScriptContext* context, const char*, const char* argument) {
+int doChapter(ScriptContext* context, int, const char*, const char* argument) {
   expandText(context, context->chapterName, argument);
   return StepContinue;
 }
 
-int doSelectStart(ScriptContext* context, const char*, const char*) {
-  appendBlockCommand(context, "*ss", "");
+int doSelectStart(ScriptContext* context, int statement, const char*, const char*) {
+  appendBlockEntry(context, "*ss", "", statement);
   context->messageKind = MessageSelect;
   readChoices(context);
   return StepStop;
 }
 
-int doSelectEnd(ScriptContext*, const char*, const char*) { return StepEnd; }
+int doSelectEnd(ScriptContext*, int, const char*, const char*) { return StepEnd; }
 
 // Indexed by command code; code 16 is unused.
 const StatementAction statementActions[] = {
@@ -160,12 +218,70 @@ const StatementAction statementActions[] = {
 };
 constexpr int kActionCount = sizeof statementActions / sizeof statementActions[0];
 
+// A statement whose name is no command does nothing; "label" is a name the lexer gives the
+// definitions of labels, which are no command either.
+void reportUnknownCommand(const ScriptContext* context, int statement, const char* name) {
+  if (std::strcmp(name, "label") == 0) return;
+  char message[kNameLimit + 32];
+  std::snprintf(message, sizeof message, "unknown command \"%.127s\"", name);
+  report(placeOf(context, statement), DiagUnknownCommand, message);
+}
+
+void conditionalJumpAt(ScriptContext* context, const char* argument, int statement) {
+  const char* comma = std::strchr(argument, ',');
+  size_t conditionLength = comma ? static_cast<size_t>(comma - argument) : std::strlen(argument);
+  if (conditionLength > static_cast<size_t>(kNameLimit)) conditionLength = kNameLimit;
+  char label[kNameLimit + 1];
+  copyPiece(label, comma ? comma + 1 : "", comma ? std::strlen(comma + 1) : 0);
+  ScriptValue* value = createValue();
+  if (conditionHolds(context, value, argument, static_cast<int>(conditionLength)) &&
+      jumpToLabel(context, label) != 0) {
+    reportUndefinedLabel(context, placeOf(context, statement), label);
+  }
+  destroyValue(value);
+}
+
+void reportUnopenedFile(ScriptContext* context, const Place& place, const char* name) {
+  char message[kNameLimit + 64];
+  if (archiveFindEntry(context->archive, name) < 0) {
+    std::snprintf(message, sizeof message, "file \"%.127s\" is missing from %s", name,
+                  kScenarioArchiveName);
+  } else {
+    std::snprintf(message, sizeof message, "file \"%.127s\" in %s cannot be read", name,
+                  kScenarioArchiveName);
+  }
+  report(place, DiagMissingScenario, message);
+}
+
+void loadCommandAt(ScriptContext* context, const char* argument, int statement) {
+  PtrVector* values = createPtrVector(destroyValue);
+  if (!values) return;
+  splitLiteralArguments(context, values, argument);
+  static const int oneName[] = {ValueString};
+  static const int nameAndLabel[] = {ValueString, ValueString};
+  auto text = [values](int i) {
+    return textBufferData(static_cast<const ScriptValue*>(ptrVectorGet(values, i))->text);
+  };
+  bool withLabel = argumentsMatch(values, 2, nameAndLabel);
+  if (withLabel || argumentsMatch(values, 1, oneName)) {
+    // Taken before the file changes: the place is the "load" statement's own.
+    Place place = placeOf(context, statement);
+    if (loadScenarioFile(context, text(0)) == 1) {
+      reportUnopenedFile(context, place, text(0));
+    } else if (withLabel && jumpToLabel(context, text(1)) != 0) {
+      reportUndefinedLabel(context, place, text(1));
+    }
+  }
+  destroyPtrVector(values);
+}
+
 }  // namespace
 
 int advance(ScriptContext* context) {
   if (!context) return 0;
   stringListClear(context->blockNames);
   stringListClear(context->blockArguments);
+  forgetOrigins(context);
   for (int executed = 0; executed < kAdvanceStatementLimit; ++executed) {
     if (step(context) != StepContinue) break;
   }
@@ -178,11 +294,14 @@ int step(ScriptContext* context) {
   const char* name = stringListGet(context->statementNames, index);
   const char* argument = stringListGet(context->statementArguments, index);
   DictionaryEntry* entry = dictionaryFind(context->commands, name, true);
-  if (!entry) return StepContinue;
+  if (!entry) {
+    reportUnknownCommand(context, index, name);
+    return StepContinue;
+  }
   int code = entryNumber(entry);
   if (code < 0 || code >= kActionCount || !statementActions[code]) return StepContinue;
   rememberArgument(context, code, entry, argument);
-  return statementActions[code](context, name, argument);
+  return statementActions[code](context, index, name, argument);
 }
 
 int blockCount(const ScriptContext* context) {
@@ -202,8 +321,7 @@ const char* blockArgument(const ScriptContext* context, int i) {
 }
 
 int appendBlockCommand(ScriptContext* context, const char* name, const char* argument) {
-  appendPair(context->blockNames, context->blockArguments, name ? name : "",
-             argument ? argument : "");
+  appendBlockEntry(context, name, argument, -1);
   return 0;
 }
 
@@ -219,7 +337,15 @@ const char* choiceText(const ScriptContext* context, int i) {
 
 int selectChoice(ScriptContext* context, int i) {
   if (i < 0 || i >= choiceCount(context)) return 1;
-  return jumpToLabel(context, stringListGet(context->choiceLabels, i));
+  const char* label = stringListGet(context->choiceLabels, i);
+  if (jumpToLabel(context, label) == 0) return 0;
+  Place place = {"", 0, 0};
+  const char* file = nullptr;
+  if (choiceLocation(context, i, &file, &place.line, &place.column) == 0) {
+    std::snprintf(place.file, sizeof place.file, "%s", file);
+  }
+  reportUndefinedLabel(context, place, label);
+  return 1;
 }
 
 int jumpToLabel(ScriptContext* context, const char* label) {
@@ -237,6 +363,7 @@ int isOn(const char* text) { return text && std::strcmp(text, "on") == 0 ? 0 : 1
 void readChoices(ScriptContext* context) {
   stringListClear(context->choiceLabels);
   stringListClear(context->choiceTexts);
+  context->choiceOrigins.count = 0;
   ScriptValue* value = createValue();
   while (context->position >= 0 && context->position < statementCount(context)) {
     int index = context->position++;
@@ -248,7 +375,9 @@ void readChoices(ScriptContext* context) {
       text = colon + 1;
     }
     if (commandCode(context, label) == CommandSelectEnd) break;
-    appendPair(context->choiceLabels, context->choiceTexts, label, text);
+    if (appendPair(context->choiceLabels, context->choiceTexts, label, text) == 0) {
+      noteOrigin(context, &context->choiceOrigins, choiceCount(context) - 1, index);
+    }
   }
   destroyValue(value);
 }
@@ -276,33 +405,11 @@ void assignVariable(ScriptContext* context, const char* argument) {
 }
 
 void conditionalJump(ScriptContext* context, const char* argument) {
-  const char* comma = std::strchr(argument, ',');
-  size_t conditionLength = comma ? static_cast<size_t>(comma - argument) : std::strlen(argument);
-  if (conditionLength > static_cast<size_t>(kNameLimit)) conditionLength = kNameLimit;
-  char label[kNameLimit + 1];
-  copyPiece(label, comma ? comma + 1 : "", comma ? std::strlen(comma + 1) : 0);
-  ScriptValue* value = createValue();
-  if (conditionHolds(context, value, argument, static_cast<int>(conditionLength))) {
-    jumpToLabel(context, label);
-  }
-  destroyValue(value);
+  conditionalJumpAt(context, argument, -1);
 }
 
 void loadCommand(ScriptContext* context, const char* argument) {
-  PtrVector* values = createPtrVector(destroyValue);
-  if (!values) return;
-  splitLiteralArguments(context, values, argument);
-  static const int oneName[] = {ValueString};
-  static const int nameAndLabel[] = {ValueString, ValueString};
-  auto text = [values](int i) {
-    return textBufferData(static_cast<const ScriptValue*>(ptrVectorGet(values, i))->text);
-  };
-  if (argumentsMatch(values, 1, oneName)) {
-    loadScenarioFile(context, text(0));
-  } else if (argumentsMatch(values, 2, nameAndLabel) && loadScenarioFile(context, text(0)) != 1) {
-    jumpToLabel(context, text(1));
-  }
-  destroyPtrVector(values);
+  loadCommandAt(context, argument, -1);
 }
 
 void textboxCommand(ScriptContext* context, const char* argument) {
@@ -330,6 +437,7 @@ void resetScript(ScriptContext* context) {
   stringListClear(context->blockArguments);
   stringListClear(context->choiceLabels);
   stringListClear(context->choiceTexts);
+  context->choiceOrigins.count = 0;
   textBufferClear(context->scratch);
   textBufferClear(context->message);
   textBufferClear(context->chapterName);

@@ -4,11 +4,17 @@
 // advance, so the scenario task finds the first command block waiting. Any part that cannot be
 // made (no archive, no readable "Layers.xml", no memory) undoes everything and gives null;
 // missing variables, settings document or "start" are not failures.
+//
+// Beside the command block and the choice list the context keeps where each entry came from:
+// the statement's index, line and column, and its file as a finding names it ("ta/start"),
+// each file kept once for a run of entries from it. The record only ever helps a message, so
+// memory that runs short for it loses places and nothing else.
 #include "script/script_context.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "core/array_growth.h"
 #include "core/diagnostics.h"
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
@@ -58,6 +64,7 @@ bool makeContainers(ScriptContext* context) {
   context->statementNames = createStringList();
   context->statementArguments = createStringList();
   context->labels = createDictionary(1000, 1000);
+  context->originFiles = createStringList();
   // The message window's own rectangle until a "textbox" command moves it: a save taken
   // before any such command must bring the window back as it was, not shrink it.
   context->textBoxRect = TextBoxRect{0, 0, 640, 480};
@@ -66,7 +73,8 @@ bool makeContainers(ScriptContext* context) {
          context->commands && context->blockNames && context->blockArguments &&
          context->choiceLabels && context->choiceTexts && context->scratch && context->message &&
          context->chapterName && context->layerDefinitions && context->settings &&
-         context->statementNames && context->statementArguments && context->labels;
+         context->statementNames && context->statementArguments && context->labels &&
+         context->originFiles;
 }
 
 // Adds one declaration; false only when memory is short. A type other than "local" and
@@ -153,6 +161,46 @@ bool fillCommands(ScriptContext* context) {
   return true;
 }
 
+constexpr int kFirstOriginCapacity = 16;
+constexpr EntryOrigin kNoOrigin = {-1, 0, 0, -1};
+
+// The index in originFiles of the current file, added when it is not the last one there (the
+// files of one advance follow each other); -1 when memory is short.
+int currentOriginFile(ScriptContext* context) {
+  char place[sizeof kScenarioArchiveName + kNameLimit + 1];
+  std::snprintf(place, sizeof place, "%s/%s", kScenarioArchiveName, context->fileName);
+  int last = stringListCount(context->originFiles) - 1;
+  const char* lastPlace = stringListGet(context->originFiles, last);
+  if (lastPlace && std::strcmp(lastPlace, place) == 0) return last;
+  return stringListAppend(context->originFiles, place);
+}
+
+EntryOrigin originOf(ScriptContext* context, int statement) {
+  if (statement < 0) return kNoOrigin;
+  int file = currentOriginFile(context);
+  if (file < 0) return kNoOrigin;
+  EntryOrigin origin = {statement, 0, 0, file};
+  if (statementLocation(context, statement, &origin.line, &origin.column) != 0) {
+    origin.line = 0;
+    origin.column = 0;
+  }
+  return origin;
+}
+
+int originLocation(const ScriptContext* context, const OriginList* list, int i, const char** file,
+                   int* line, int* column) {
+  *file = nullptr;
+  *line = 0;
+  *column = 0;
+  if (i < 0 || i >= list->count || list->origins[i].statement < 0) return 1;
+  const char* place = stringListGet(context->originFiles, list->origins[i].file);
+  if (!place) return 1;
+  *file = place;
+  *line = list->origins[i].line;
+  *column = list->origins[i].column;
+  return 0;
+}
+
 bool makeStatusTexts(ScriptContext* context) {
   for (TextBuffer*& status : context->statusTexts) {
     status = createTextBuffer();
@@ -207,6 +255,9 @@ void destroyScript(ScriptContext* context) {
   destroyStringList(context->statementArguments);
   engineFree(context->statementLocations);
   destroyDictionary(context->labels);
+  engineFree(context->blockOrigins.origins);
+  engineFree(context->choiceOrigins.origins);
+  destroyStringList(context->originFiles);
   destroyLayerDefinitions(context->layerDefinitions);
   destroySettings(context->settings);
   for (TextBuffer* status : context->statusTexts) destroyTextBuffer(status);
@@ -218,5 +269,31 @@ LayerDefinitions* scriptLayerDefinitions(ScriptContext* context) {
 }
 
 Settings* scriptSettings(ScriptContext* context) { return context->settings; }
+
+void noteOrigin(ScriptContext* context, OriginList* list, int entry, int statement) {
+  if (!context || !list || entry < 0) return;
+  if (list->count > entry) list->count = entry;
+  if (!growArrayOf(&list->origins, &list->capacity, entry + 1, kFirstOriginCapacity)) return;
+  // Entries whose origins were lost to short memory stay without one.
+  while (list->count < entry) list->origins[list->count++] = kNoOrigin;
+  list->origins[list->count++] = originOf(context, statement);
+}
+
+void forgetOrigins(ScriptContext* context) {
+  context->blockOrigins.count = 0;
+  context->choiceOrigins.count = 0;
+  stringListClear(context->originFiles);
+}
+
+int blockLocation(const ScriptContext* context, int i, const char** file, int* line, int* column) {
+  // A list emptied and not refilled since still holds the origins of its old entries.
+  if (i >= blockCount(context)) i = -1;
+  return originLocation(context, &context->blockOrigins, i, file, line, column);
+}
+
+int choiceLocation(const ScriptContext* context, int i, const char** file, int* line, int* column) {
+  if (i >= choiceCount(context)) i = -1;
+  return originLocation(context, &context->choiceOrigins, i, file, line, column);
+}
 
 void setGlobalSaveReader(GlobalSaveReader reader) { globalSaveReader = reader; }

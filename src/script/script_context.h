@@ -50,6 +50,25 @@ struct StatementLocation {
   int column;
 };
 
+// Where an entry of the command block or of the choice list came from, so that a finding
+// about it can name the statement that made it.
+struct EntryOrigin {
+  int statement;  // its index in its file; -1 when no statement made the entry
+  int line;       // line and column 0 when the place in the file is not known
+  int column;
+  int file;  // index in the context's originFiles; -1 with statement
+};
+
+// The origins of one list, by entry index; entries from count on have none.
+struct OriginList {
+  EntryOrigin* origins;
+  int count;
+  int capacity;
+};
+
+// The scenario archive, as a finding names a scenario file: "ta/start".
+constexpr char kScenarioArchiveName[] = "ta";
+
 struct ScriptContext {
   Archive* archive;
   Dictionary* variables;  // name -> value (entry number)
@@ -78,6 +97,12 @@ struct ScriptContext {
   int statementLocationCapacity;
   Dictionary* labels;  // label -> statement index
   TextBoxRect textBoxRect;
+  // Where the entries of the command block and of the choice list came from, and the files
+  // they name ("ta/start"), gathered since the last advance began. The entries the local-save
+  // loader and "reset" make have no origin.
+  OriginList blockOrigins;
+  OriginList choiceOrigins;
+  StringList* originFiles;
 };
 
 // A ready context that has already run its first advance, or null (no archive, no readable
@@ -96,3 +121,17 @@ void setGlobalSaveReader(GlobalSaveReader reader);
 void destroyScript(ScriptContext* context);  // null is ignored
 LayerDefinitions* scriptLayerDefinitions(ScriptContext* context);
 Settings* scriptSettings(ScriptContext* context);
+// Notes that entry (an index of the list's entries, the command block's or the choice list's)
+// came from the statement with that index in the current file, or from none (-1). The entries
+// after it lose their origins, since a list is refilled from its start once emptied. When
+// memory is short the entry's origin is simply not known.
+void noteOrigin(ScriptContext* context, OriginList* list, int entry, int statement);
+// Forgets every origin of both lists and the files they name (an advance begins).
+void forgetOrigins(ScriptContext* context);
+// Where block entry i came from: 0 with *file (as a finding names it, "ta/start"), *line and
+// *column set, the line and column 0 when the place in the file is not known; 1, with *file
+// null and both numbers 0, when no statement made the entry, its origin is not known or there
+// is no such entry. The file stays valid until the script runs on.
+int blockLocation(const ScriptContext* context, int i, const char** file, int* line, int* column);
+// The same for choice i of the choice list.
+int choiceLocation(const ScriptContext* context, int i, const char** file, int* line, int* column);

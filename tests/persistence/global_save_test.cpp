@@ -8,6 +8,7 @@
 #include "persistence/save_file.h"
 #include "script/containers.h"
 #include "script/script_context.h"
+#include "support/diagnostic_log.h"
 #include "support/files.h"
 
 namespace {
@@ -147,8 +148,13 @@ TEST(GlobalSave, FailedWriteLeavesThePreviousFileByteForByte) {
   const std::string previous = readFile("GlobalSave.xml");
   variables.set("plays", 2);
   failSaveFileStep(SaveStepWrite);
-  EXPECT_EQ(saveGlobalSave(variables.context()), 0);  // the result is not examined
+  std::string logged = logWrittenDuring(true, [&] {
+    EXPECT_EQ(saveGlobalSave(variables.context()), 0);  // the result is not examined
+  });
   failSaveFileStep(SaveStepNone);
+  EXPECT_EQ(logged,
+            "tirnel: GlobalSave.xml: error P701: the save could not be written: Input/output "
+            "error\n");
   EXPECT_EQ(readFile("GlobalSave.xml"), previous);
   EXPECT_EQ(loadGlobalSave(variables.context()), 0);
   EXPECT_EQ(variables.get("plays"), 1);

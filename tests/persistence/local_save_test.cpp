@@ -5,9 +5,11 @@
 #include <string>
 
 #include "core/local_time.h"
+#include "persistence/save_file.h"
 #include "script/layer_definitions.h"
 #include "script/script_fixture.h"
 #include "script/text_buffer.h"
+#include "support/diagnostic_log.h"
 #include "support/files.h"
 
 namespace {
@@ -123,6 +125,33 @@ TEST_F(LocalSaveTest, SlotsNameTheirFilesWithTwoDigitsAtLeast) {
   for (const char* name : {"LocalSave00.xml", "LocalSave07.xml", "LocalSave100.xml"}) {
     EXPECT_FALSE(readFile(name).empty()) << name;
   }
+}
+
+TEST_F(LocalSaveTest, AFailedSaveIsLoggedUnderTheSlotsFileName) {
+  ScriptPtr context = game("@One.\n");
+  ASSERT_NE(context, nullptr);
+  failSaveFileStep(SaveStepWrite);
+  std::string logged = logWrittenDuring(true, [&] { (void)saveLocalSave(context.get(), 7); });
+  failSaveFileStep(SaveStepNone);
+  EXPECT_EQ(logged,
+            "tirnel: LocalSave07.xml: error P701: the save could not be written: Input/output "
+            "error\n");
+}
+
+// Choices brought back by a save come from no statement the engine can point at: a chosen one
+// whose label is missing is named without the place of the choices read before.
+TEST_F(LocalSaveTest, RestoredChoicesHaveNoPlace) {
+  ScriptPtr context = game("@One.\n!\nGo,nowhere\n!\n");
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(saveLocalSave(context.get(), 1), 0);  // a sentence
+  advance(context.get());
+  ASSERT_EQ(choiceCount(context.get()), 1);
+  ASSERT_EQ(saveLocalSave(context.get(), 2), 0);  // the choices
+  std::string logged = logWrittenDuring(true, [&] {
+    ASSERT_EQ(loadLocalSave(context.get(), 2), 0);
+    EXPECT_EQ(selectChoice(context.get(), 0), 1);
+  });
+  EXPECT_EQ(logged, "tirnel: error L301: label \"nowhere\" is not defined in ta/start\n");
 }
 
 TEST_F(LocalSaveTest, NoVariablesGiveAnEmptyList) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "resources/xml_query.h"
+#include "support/diagnostic_log.h"
 #include "support/files.h"
 
 namespace {
@@ -219,7 +220,13 @@ TEST(SaveFile, NeverReplacesASaveWithOneItsReaderRefuses) {
   writeFile("Save.xml", previous);
   EXPECT_EQ(saveDocumentAtomically(huge.get(), "Save.xml"), 1);
   EXPECT_TRUE(readFile("Save.xml") == previous);  // not printed: it may be 10 MB
-  EXPECT_EQ(saveDocumentAtomically(huge.get(), "New.xml"), 1);
+  std::string logged =
+      logWrittenDuring(true, [&] { EXPECT_EQ(saveDocumentAtomically(huge.get(), "New.xml"), 1); });
+  // libxml2 tells its own reason on stderr before the log's line.
+  EXPECT_TRUE(
+      logged.ends_with("\ntirnel: New.xml: error P701: the save could not be written: the "
+                       "written file does not read back\n"))
+      << logged;
   EXPECT_EQ(fileCount(), 1);
 }
 
@@ -272,6 +279,36 @@ TEST(SaveFile, FailedDirectorySyncIsReportedButTheFileIsInPlace) {
   EXPECT_EQ(saveDocumentAtomically(document.get(), "Save.xml"), 1);
   EXPECT_EQ(readFile("Save.xml"), documentBytes("New"));
   EXPECT_EQ(fileCount(), 1);
+}
+
+// With TIRNEL_LOG set, a save that fails is named by the path it was asked for, with the
+// system's reason for the step that failed; without it nothing is written.
+TEST(SaveFile, AFailedSaveIsLoggedWithItsReason) {
+  struct Case {
+    const char* path;
+    SaveFileStep step;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"LocalSave02.xml", SaveStepWrite, "the save could not be written: Input/output error"},
+      {"missing/GlobalSave.xml", SaveStepNone,
+       "the save could not be written: No such file or directory"},
+      {"Taken.xml", SaveStepNone, "the save could not be written: Is a directory"},
+      {"Synced.xml", SaveStepSyncDirectory,
+       "the save was written but its folder could not be synced: Input/output error"},
+  };
+  std::filesystem::create_directory("Taken.xml");
+  writeFile("Taken.xml/inside", "x");
+  DocumentPtr document = makeDocument("New");
+  for (const Case& c : cases) {
+    StepFailure failure(c.step);
+    auto save = [&] { EXPECT_EQ(saveDocumentAtomically(document.get(), c.path), 1) << c.path; };
+    EXPECT_EQ(logWrittenDuring(true, save),
+              std::string("tirnel: ") + c.path + ": error P701: " + c.reason + "\n");
+    EXPECT_EQ(logWrittenDuring(false, save), "") << c.path;
+  }
+  EXPECT_EQ(logWrittenDuring(true, [&] { (void)saveDocumentAtomically(document.get(), "Ok.xml"); }),
+            "");
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/script_context.h"
+#include "support/diagnostic_log.h"
 #include "support/files.h"
 #include "support/play_driver.h"
 
@@ -121,6 +122,48 @@ TEST_F(CommandBlock, TextboxMovesTheMessageBox) {
   EXPECT_EQ(data->messageBox->y, 300);
   EXPECT_EQ(data->messageBox->width, 620);
   EXPECT_EQ(data->messageBox->height, 170);
+}
+
+// A resource that cannot be loaded is named with TIRNEL_LOG set, as missing or as not decoding,
+// at the line of the statement that asked for it; an empty name (clearing the layer, stopping
+// the music or the sound) and a resource that loads are no fault.
+TEST(CommandBlockLog, NamesEachResourceThatCannotBeLoadedAtItsStatement) {
+  writeFile("ta/Layers.xml",
+            "<LayerList><Layer><name>bg</name><priority>0</priority><x>0</x><y>0</y>"
+            "<width>640</width><height>480</height></Layer></LayerList>");
+  writeFile("ta/start",
+            "#bg nothere.png\n#bg broken.png\n#music gone.ogg\n#music noise.ogg\n"
+            "#sound noise.wav\n#sound gone.wav\n#music\n#sound\n#bg\n#bg red.bmp\n@Waiting.\n");
+  writeFile("ga/red.bmp", solidBmp(640, 480, Rgb{255, 0, 0}));
+  // Neither a picture nor an animation with a frame (and quiet: libxml2 would report bytes
+  // that are not XML at all on stderr itself).
+  writeFile("ga/broken.png", "<ImageTransition/>");
+  writeFile("ma/noise.ogg", "not music");
+  writeFile("sa/noise.wav", "not a sound");
+  PlayDriver play;
+  ::testing::internal::CaptureStdout();  // the mixer's own two lines for noise.ogg
+  std::string logged = logWrittenDuring(true, [&play] {
+    ASSERT_TRUE(play.start());
+    play.frames(2);
+  });
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(logged,
+            "tirnel: ta/start:1:1: error R501: image \"nothere.png\" is missing from ga\n"
+            "tirnel: ta/start:2:1: error R502: image \"broken.png\" in ga does not decode\n"
+            "tirnel: ta/start:3:1: error R501: music \"gone.ogg\" is missing from ma\n"
+            "tirnel: ta/start:4:1: error R502: music \"noise.ogg\" in ma does not decode\n"
+            "tirnel: ta/start:5:1: error R502: sound \"noise.wav\" in sa does not decode\n"
+            "tirnel: ta/start:6:1: error R501: sound \"gone.wav\" is missing from sa\n");
+  EXPECT_EQ(play.screenPixel(10, 10), (Rgb{255, 0, 0}));
+}
+
+// An entry no statement made (the local-save loader's) is named without a place.
+TEST_F(CommandBlock, AResourceOfAnEntryWithoutStatementIsNamedWithoutAPlace) {
+  add("bg", "nothere.png");
+  add("bg", "red.bmp");
+  std::string logged = logWrittenDuring(true, [this] { runCommandBlock(data); });
+  EXPECT_EQ(logged, "tirnel: error R501: image \"nothere.png\" is missing from ga\n");
+  EXPECT_EQ(logWrittenDuring(false, [this] { runCommandBlock(data); }), "");
 }
 
 }  // namespace

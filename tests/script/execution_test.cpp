@@ -12,6 +12,7 @@
 #include "script/script_context.h"
 #include "script/text_buffer.h"
 #include "script_fixture.h"
+#include "support/diagnostic_log.h"
 
 namespace {
 
@@ -244,6 +245,55 @@ TEST(Execution, LoadSwitchesFilesByLiteralName) {
   ASSERT_TRUE(script);
   loadCommand(script.get(), "\"scene2\"");
   EXPECT_STREQ(script->fileName, "scene2");
+}
+
+// With TIRNEL_LOG set, each statement the script passes over is named at its line and column:
+// a name that is no command ("label" is none but says nothing), a jump to a label the file
+// lacks (a false "ifjamp" jumps nowhere and is no fault) and a "load" that cannot be done.
+TEST(Execution, TheLogNamesWhatTheScriptSkipsAtItsPlace) {
+  const std::string scene2 = "@In two.\n#label mid\n@Mid two.";
+  struct Case {
+    const char* start;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"#label top\n  #bgg a.png\n@x.",
+       "tirnel: ta/start:2:3: error C201: unknown command \"bgg\"\n"},
+      {"#jamp endng\n@x.\n#label ending",
+       "tirnel: ta/start:1:1: error L301: label \"endng\" is not defined in ta/start\n"},
+      {"#ifjamp 0,never\n#ifjamp 1,gone\n@x.",
+       "tirnel: ta/start:2:1: error L301: label \"gone\" is not defined in ta/start\n"},
+      {"\n#load nothere,mid\n@x.",
+       "tirnel: ta/start:2:1: error L302: file \"nothere\" is missing from ta\n"},
+      {";\n#load scene2,nolabel",
+       "tirnel: ta/start:2:1: error L301: label \"nolabel\" is not defined in ta/scene2\n"},
+      {"#load scene2,mid\n#jamp top\n#label top", ""},
+  };
+  for (const Case& c : cases) {
+    std::string logged = logWrittenDuring(true, [&] {
+      ScriptPtr script = scriptWith(c.start, {{"scene2", scene2}});
+      EXPECT_TRUE(script);
+    });
+    EXPECT_EQ(logged, c.logged) << c.start;
+  }
+}
+
+TEST(Execution, TheLogNamesAFaultOnceAndOnlyWhenAskedTo) {
+  const std::string start = "#label top\n#bgg a\n!\nGo on,nowhere\nStay,top\n!\n@End.";
+  auto play = [&start] {
+    ScriptPtr script = scriptWith(start);
+    ASSERT_TRUE(script);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(choiceCount(script.get()), 2);
+      EXPECT_EQ(selectChoice(script.get(), 0), 1);
+      EXPECT_EQ(selectChoice(script.get(), 1), 0);  // back to the top, past "bgg" again
+      advance(script.get());
+    }
+  };
+  EXPECT_EQ(logWrittenDuring(true, play),
+            "tirnel: ta/start:2:1: error C201: unknown command \"bgg\"\n"
+            "tirnel: ta/start:4:1: error L301: label \"nowhere\" is not defined in ta/start\n");
+  EXPECT_EQ(logWrittenDuring(false, play), "");
 }
 
 TEST(Execution, IsOnAcceptsExactlyOn) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,95 @@ TEST(ScriptContext, OpensATarArchiveAsWell) {
   ScriptPtr script(createScript("ta"));
   ASSERT_TRUE(script);
   EXPECT_EQ(block(script.get()), (Pairs{{"bg", "b.png"}, {"*t", "Tar"}}));
+}
+
+struct Where {
+  std::string file;
+  int line;
+  int column;
+  bool operator==(const Where&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Where& where) {
+  return out << where.file << ':' << where.line << ':' << where.column;
+}
+
+// Block entry i's place; file "none" when it has none.
+Where blockPlace(const ScriptContext* context, int i) {
+  const char* file = nullptr;
+  Where where{"", -1, -1};
+  if (blockLocation(context, i, &file, &where.line, &where.column) != 0) {
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(where.line, 0);
+    where.file = "none";
+  } else {
+    where.file = file;
+  }
+  return where;
+}
+
+// Each entry of the block knows its statement's file, line and column, also across a "load"
+// in the same advance; entries that no statement made ("reset", a test's own) have none.
+TEST(ScriptContext, EachBlockEntryKnowsTheStatementItCameFrom) {
+  ScriptPtr script = makeScript({{"start", "#title T\n  #bg a.png\n#load scene2"},
+                                 {"scene2", ";\n#music m.ogg\n@Two.\n#reset"}});
+  ASSERT_TRUE(script);
+  ASSERT_EQ(block(script.get()),
+            (Pairs{{"title", "T"}, {"bg", "a.png"}, {"music", "m.ogg"}, {"*t", "Two"}}));
+  const Where expected[] = {
+      {"ta/start", 1, 1}, {"ta/start", 2, 3}, {"ta/scene2", 2, 1}, {"ta/scene2", 3, 1}};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(blockPlace(script.get(), i), expected[i]) << i;
+  EXPECT_EQ(blockPlace(script.get(), 4), (Where{"none", 0, 0}));
+  EXPECT_EQ(blockPlace(script.get(), -1), (Where{"none", 0, 0}));
+
+  appendBlockCommand(script.get(), "bg", "b.png");
+  EXPECT_EQ(blockPlace(script.get(), 4), (Where{"none", 0, 0}));
+  advance(script.get());  // "reset": the layers, music and sound cleared, then "start" again
+  ASSERT_EQ(block(script.get()).size(), 7u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(blockPlace(script.get(), i), (Where{"none", 0, 0})) << i;
+  for (int i = 3; i < 7; ++i) EXPECT_EQ(blockPlace(script.get(), i), expected[i - 3]) << i;
+  // An emptied block (the local-save loader empties it itself) has no places left.
+  stringListClear(script->blockNames);
+  stringListClear(script->blockArguments);
+  EXPECT_EQ(blockPlace(script.get(), 3), (Where{"none", 0, 0}));
+}
+
+// Short memory anywhere in the making of a context and its first advance may cost entries of
+// the block and places, but never gives an entry the place of another.
+TEST(ScriptContext, ShortMemoryOnlyLosesPlaces) {
+  std::string start;
+  for (int i = 0; i < 40; ++i) start += "#title " + std::to_string(i) + "\n";
+  writeFile("ta/Layers.xml", layersXml({"bg"}));
+  writeFile("ta/start", start + "@End.");
+  long before = allocationCount();
+  ScriptPtr whole(createScript("ta"));
+  long needed = allocationCount() - before;
+  ASSERT_TRUE(whole);
+  const Pairs entries = block(whole.get());
+  ASSERT_EQ(entries.size(), 41u);
+  int lost = 0;
+  for (long nth = 1; nth <= needed; ++nth) {
+    failAllocation(nth);
+    ScriptPtr script(createScript("ta"));
+    failAllocation(0);
+    if (!script) continue;
+    Pairs now = block(script.get());
+    ASSERT_LE(now.size(), entries.size());
+    for (size_t i = 0; i < now.size(); ++i) {
+      // An entry whose append failed is missing; the others keep their order.
+      int line = now[i].first == "*t" ? 41 : std::stoi(now[i].second) + 1;
+      ASSERT_EQ(now[i], entries[line - 1]) << nth;
+      Where where = blockPlace(script.get(), static_cast<int>(i));
+      if (where.line == 0) {
+        // No origin at all, or a statement whose place the lexer had no memory for.
+        EXPECT_TRUE(where.file == "none" || where.file == "ta/start") << nth << ' ' << where;
+        ++lost;
+      } else {
+        EXPECT_EQ(where, (Where{"ta/start", line, 1})) << nth << ' ' << i;
+      }
+    }
+  }
+  EXPECT_GT(lost, 0);
 }
 
 // Every allocation of the creation, failed in turn, gives either no context or a usable one

@@ -5,6 +5,10 @@
 // format is skipped and the value it would have set stays as it was; the engine reads with no
 // sink and says nothing, a tool given one hears of each such element, of elements in places
 // no selection reaches, and of a document that does not parse.
+//
+// The "font" element at the root comes on top of the settings every game has: a game that
+// names no font keeps the system face, and a reader that knows nothing of the element passes
+// over it, so games written before it read as they always did.
 #include "script/settings.h"
 
 #include <climits>
@@ -48,6 +52,7 @@ const TextField kTextFields[] = {
     {&Settings::saveNameTemplate, "%year%-%month%-%day% %chapter%"},
     {&Settings::emptySlotName, "-------"},
     {&Settings::creditText, kDefaultCredit},
+    {&Settings::fontEntry, ""},
 };
 
 constexpr int kMenuTextCount = 5;
@@ -183,6 +188,25 @@ void applyCreditMessage(Settings* settings, xmlNodePtr node, const DiagnosticSin
   }
 }
 
+// The last element with text names the face; the sink hears of a name the archive lacks,
+// since the engine then keeps the system face without a word.
+void applyFont(Settings* settings, Archive* archive, xmlNodePtr node, const DiagnosticSink* sink) {
+  const char* text = nodeText(node);
+  if (!text) {
+    if (sink) reportAt(sink, node, "font has no text: the face stays as it was");
+    return;
+  }
+  replaceText(settings->fontEntry, text);
+  if (sink && archiveFindEntry(archive, text) < 0) {
+    char message[240];
+    std::snprintf(message, sizeof message,
+                  "font names \"%.120s\", which the scenario archive does not hold: the system "
+                  "face is used",
+                  text);
+    reportAt(sink, node, message);
+  }
+}
+
 // The three selections, in the order they are applied.
 struct Selection {
   const char* expression;
@@ -199,7 +223,7 @@ const Selection kSelections[] = {
 // never read, which an author who spelled "SaveInformation" the usual way should hear of.
 struct Place {
   const char* elements;  // an expression selecting the elements of one place
-  const char* names[3];  // the names read there
+  const char* names[4];  // the names read there
   const char* reason;
 };
 
@@ -208,8 +232,8 @@ const Place kPlaces[] = {
      {"Settings"},
      "the settings are read from a Settings root element, so every setting keeps its default"},
     {"/Settings/*",
-     {"MenuMessageList", "SaveInfomation", "creditMessage"},
-     "Settings holds only MenuMessageList, SaveInfomation and creditMessage"},
+     {"MenuMessageList", "SaveInfomation", "creditMessage", "font"},
+     "Settings holds only MenuMessageList, SaveInfomation, creditMessage and font"},
     {"/Settings/MenuMessageList/*", {"menuMessage"}, "MenuMessageList holds only menuMessage"},
 };
 
@@ -266,6 +290,10 @@ Settings* loadSettingsObserved(Archive* archive, const DiagnosticSink* sink) {
     int count = xmlQueryCount(query);
     for (int i = 0; i < count; ++i) selection.apply(settings, xmlQueryItem(query, i), sink);
   }
+  if (xmlQuerySelect(query, "/Settings/font") == 0) {
+    int count = xmlQueryCount(query);
+    for (int i = 0; i < count; ++i) applyFont(settings, archive, xmlQueryItem(query, i), sink);
+  }
   xmlQueryClose(query);
   return settings;
 }
@@ -292,3 +320,9 @@ const char* emptySlotName(const Settings* settings) {
 }
 
 const char* creditText(const Settings* settings) { return textBufferData(settings->creditText); }
+
+const char* gameFontName(const Settings* settings) {
+  if (!settings) return nullptr;
+  const char* name = textBufferData(settings->fontEntry);
+  return name[0] ? name : nullptr;
+}

@@ -1,6 +1,6 @@
-// The texts of the system menu, the number of save slots, the save-name template and the
-// credit text, read from "Settings.xml" of the scenario archive with defaults for whatever the
-// document lacks.
+// The texts of the system menu, the number of save slots, the save-name template, the credit
+// text and the game's own font, read from "Settings.xml" of the scenario archive with defaults
+// for whatever the document lacks.
 #pragma once
 
 struct Archive;
@@ -17,6 +17,7 @@ struct Settings {
   TextBuffer* saveNameTemplate;
   TextBuffer* emptySlotName;
   TextBuffer* creditText;
+  TextBuffer* fontEntry;  // empty: the system face
 };
 
 // The settings, or null only when memory for the defaults is short.
@@ -32,3 +33,7 @@ int saveSlotCount(const Settings* settings);
 const char* saveNameTemplate(const Settings* settings);
 const char* emptySlotName(const Settings* settings);
 const char* creditText(const Settings* settings);
+// The entry of the scenario archive that holds the game's own face (a TrueType or OpenType
+// file), from a "font" element at the root; null when the game names none and the system face
+// is used.
+const char* gameFontName(const Settings* settings);

@@ -19,12 +19,14 @@
 #include "player/command_block.h"
 #include "player/list_cursor.h"
 #include "player/system_menu.h"
+#include "presentation/game_font.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/layer_definitions.h"
 #include "script/script_context.h"
+#include "script/settings.h"
 #include "script/text_buffer.h"
 
 namespace {
@@ -101,6 +103,9 @@ void startScenario(Task* parent) {
     endTask(task);
     return;
   }
+  // The game's own face, when its settings name one, takes the system face's place before the
+  // first text box is made and the first line is laid out.
+  (void)useGameFont(manager, data->script->archive, gameFontName(data->script->settings));
   createLayers(data, manager);
   data->messageBox = createTextBox(manager, 0, 0, 640, 480);
   data->menuBox = createTextBox(manager, 10, 10, 450, 400);

@@ -1,0 +1,157 @@
+// The comforts are read apart from the settings proper: the settings' reader reads only its
+// own elements, so a game written before the comforts existed is read exactly as it was.
+#include "script/comforts.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/diagnostics.h"
+#include "core/number_text.h"
+#include "resources/xml_query.h"
+
+namespace {
+
+struct Switch {
+  const char* name;
+  bool Comforts::*on;
+};
+
+const Switch kSwitches[] = {
+    {"smoothText", &Comforts::smoothText}, {"clickMarker", &Comforts::clickMarker},
+    {"textSpeed", &Comforts::textSpeed},   {"backlog", &Comforts::backlog},
+    {"skip", &Comforts::skip},             {"auto", &Comforts::autoMode},
+    {"hideWindow", &Comforts::hideWindow}, {"quickSave", &Comforts::quickSave},
+    {"windowScale", &Comforts::windowScale},
+};
+
+// A whole number in [low, high], blanks around it allowed.
+bool readBounded(const char* text, int low, int high, int* out) {
+  const NumberRule rule = {NumberWholeText, NumberRefuse, low, high};
+  long long number = 0;
+  size_t length = std::strlen(text);
+  while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t' ||
+                        text[length - 1] == '\n' || text[length - 1] == '\r')) {
+    --length;
+  }
+  if (readDecimal(text, length, rule, &number) != NumberRead) return false;
+  *out = static_cast<int>(number);
+  return true;
+}
+
+// "#rrggbb".
+bool readColour(const char* text, uint32_t* out) {
+  if (std::strlen(text) != 7 || text[0] != '#') return false;
+  uint32_t value = 0;
+  for (int i = 1; i < 7; ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) return false;
+    value = value << 4 | static_cast<uint32_t>(digit);
+  }
+  *out = value;
+  return true;
+}
+
+// "shadow", "outline", either followed by a blank and a colour, or nothing.
+bool readEdge(const char* text, Comforts* comforts) {
+  char word[16] = "";
+  char colour[16] = "";
+  int fields = std::sscanf(text, " %15s %15s", word, colour);
+  if (fields <= 0) return true;
+  if (std::strcmp(word, "shadow") == 0) {
+    comforts->smoothEdge = EdgeShadow;
+  } else if (std::strcmp(word, "outline") == 0) {
+    comforts->smoothEdge = EdgeOutline;
+  } else {
+    return false;
+  }
+  return fields < 2 || readColour(colour, &comforts->edgeColour);
+}
+
+void reportSetting(const DiagnosticSink* sink, xmlNodePtr node, const char* name,
+                   const char* text, const char* expected) {
+  if (!sink) return;
+  char message[300];
+  std::snprintf(message, sizeof message, "Comforts/%s \"%.60s\" is not %s: its default stays",
+                name, text, expected);
+  reportTo(sink, DiagSettingSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
+}
+
+void readSetting(Comforts* comforts, xmlNodePtr node, const char* name,
+                 const DiagnosticSink* sink) {
+  const char* text = nodeText(node);
+  if (!text) return;
+  bool blank = text[std::strspn(text, " \t\r\n")] == '\0';
+  if (blank) return;
+  struct Number {
+    const char* name;
+    int Comforts::*field;
+    int low, high;
+    const char* expected;
+  };
+  static const Number numbers[] = {
+      {"clickMarker", &Comforts::markerPeriod, 100, 10000, "a blink period of 100 to 10000 ms"},
+      {"textSpeed", &Comforts::charactersPerSecond, 1, 1000, "1 to 1000 characters a second"},
+      {"auto", &Comforts::autoPause, 0, 60000, "a pause of 0 to 60000 ms"},
+      {"windowScale", &Comforts::scale, 1, 3, "a scale of 1, 2 or 3"},
+  };
+  for (const Number& number : numbers) {
+    if (std::strcmp(name, number.name) != 0) continue;
+    if (!readBounded(text, number.low, number.high, &(comforts->*number.field))) {
+      reportSetting(sink, node, name, text, number.expected);
+    }
+    return;
+  }
+  if (std::strcmp(name, "smoothText") == 0) {
+    Comforts tried = *comforts;
+    if (readEdge(text, &tried)) {
+      *comforts = tried;
+    } else {
+      reportSetting(sink, node, name, text, "\"shadow\" or \"outline\", with a colour #rrggbb");
+    }
+  }
+}
+
+}  // namespace
+
+Comforts defaultComforts() {
+  Comforts comforts{};
+  comforts.edgeColour = 0x000000;
+  comforts.markerPeriod = 800;
+  comforts.charactersPerSecond = 40;
+  comforts.autoPause = 1500;
+  comforts.scale = 1;
+  return comforts;
+}
+
+Comforts loadComforts(Archive* archive, const DiagnosticSink* sink) {
+  Comforts comforts = defaultComforts();
+  XmlQuery* query = xmlQueryOpenEntry(archive, "Settings.xml");
+  if (!query) return comforts;
+  if (xmlQuerySelect(query, "/Settings/Comforts/*") == 0) {
+    for (int i = 0; i < xmlQueryCount(query); ++i) {
+      xmlNodePtr node = xmlQueryItem(query, i);
+      if (!node || node->type != XML_ELEMENT_NODE) continue;
+      const char* name = reinterpret_cast<const char*>(node->name);
+      bool known = false;
+      for (const Switch& entry : kSwitches) {
+        if (std::strcmp(name, entry.name) != 0) continue;
+        comforts.*entry.on = true;
+        known = true;
+      }
+      if (known) {
+        readSetting(&comforts, node, name, sink);
+      } else if (sink) {
+        char message[200];
+        std::snprintf(message, sizeof message, "Comforts/%.60s is no comfort the engine knows",
+                      name);
+        reportTo(sink, DiagSettingSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
+      }
+    }
+  }
+  xmlQueryClose(query);
+  return comforts;
+}

@@ -1,0 +1,37 @@
+// The reader comforts a game switches on in "Settings.xml": an element Comforts under the
+// root, one child per comfort, each off when absent and on when present, its text (where it
+// has one) a setting. A game without the element behaves exactly as before: every comfort is
+// off, and the keys and buttons that serve them do nothing.
+#pragma once
+
+#include <cstdint>
+
+struct Archive;
+struct DiagnosticSink;
+
+enum SmoothTextEdge { EdgeNone = 0, EdgeShadow = 1, EdgeOutline = 2 };
+
+struct Comforts {
+  bool smoothText;       // anti-aliased glyphs
+  int smoothEdge;        // SmoothTextEdge: "shadow" or "outline", each with an optional colour
+  uint32_t edgeColour;   // 0xRRGGBB; black by default
+  bool clickMarker;      // a mark after the message while the engine waits for the reader
+  int markerPeriod;      // milliseconds of one blink; 800 by default
+  bool textSpeed;        // characters appear one by one
+  int charactersPerSecond;  // 40 by default
+  bool backlog;          // the last messages, over the dimmed picture
+  bool skip;             // Ctrl skips messages read in an earlier play
+  bool autoMode;         // A toggles advancing on its own
+  int autoPause;         // milliseconds before an automatic advance, plus 50 per character
+  bool hideWindow;       // H or the middle button hides the message window
+  bool quickSave;        // F5 saves into the quick slot, F9 loads it
+  bool windowScale;      // F10 cycles the window through 1, 2 and 3 times 640x480
+  int scale;             // the first scale, 1 by default
+};
+
+// Every comfort off, with the default settings.
+Comforts defaultComforts();
+// The comforts of the scenario archive's Settings.xml; all off when it has none, is missing or
+// does not parse. A setting that cannot be read keeps its default and, when a sink listens,
+// is reported (X602) with its line.
+Comforts loadComforts(Archive* archive, const DiagnosticSink* sink);

@@ -1,0 +1,104 @@
+#include "script/comforts.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/diagnostics.h"
+#include "resources/archive.h"
+#include "resources/game_archive.h"
+#include "support/files.h"
+
+namespace {
+
+struct ArchiveDeleter {
+  void operator()(Archive* archive) const { archiveDestroy(archive); }
+};
+
+struct Heard {
+  int code;
+  int line;
+};
+
+void hear(void* data, int code, int line, int /*column*/, const char* /*message*/) {
+  static_cast<std::vector<Heard>*>(data)->push_back({code, line});
+}
+
+Comforts comfortsOf(const std::string& document, std::vector<Heard>* heard = nullptr) {
+  writeFile("ta/Settings.xml", document);
+  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  DiagnosticSink sink{hear, heard};
+  return loadComforts(archive.get(), heard ? &sink : nullptr);
+}
+
+bool anyOn(const Comforts& c) {
+  return c.smoothText || c.clickMarker || c.textSpeed || c.backlog || c.skip || c.autoMode ||
+         c.hideWindow || c.quickSave || c.windowScale;
+}
+
+TEST(Comforts, AGameThatAsksForNoneGetsNone) {
+  for (const char* document :
+       {"<Settings><SaveInfomation><seveMax>3</seveMax></SaveInfomation></Settings>",
+        "<Settings><Comforts/></Settings>", "not xml", "<Other><Comforts><skip/></Comforts></Other>"}) {
+    SCOPED_TRACE(document);
+    EXPECT_FALSE(anyOn(comfortsOf(document)));
+  }
+  writeFile("ta/Other.xml", "<a/>");
+  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  EXPECT_FALSE(anyOn(loadComforts(archive.get(), nullptr)));  // no Settings.xml at all
+}
+
+TEST(Comforts, EachChildSwitchesItsComfortOnWithItsSetting) {
+  std::vector<Heard> heard;
+  Comforts c = comfortsOf(
+      "<Settings><Comforts>\n"
+      "<smoothText>outline #102030</smoothText><clickMarker>500</clickMarker>\n"
+      "<textSpeed>25</textSpeed><backlog/><skip/><auto>900</auto>\n"
+      "<hideWindow/><quickSave/><windowScale>2</windowScale>\n"
+      "</Comforts></Settings>",
+      &heard);
+  EXPECT_TRUE(c.smoothText && c.clickMarker && c.textSpeed && c.backlog && c.skip &&
+              c.autoMode && c.hideWindow && c.quickSave && c.windowScale);
+  EXPECT_EQ(c.smoothEdge, EdgeOutline);
+  EXPECT_EQ(c.edgeColour, 0x102030u);
+  EXPECT_EQ(c.markerPeriod, 500);
+  EXPECT_EQ(c.charactersPerSecond, 25);
+  EXPECT_EQ(c.autoPause, 900);
+  EXPECT_EQ(c.scale, 2);
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST(Comforts, ASettingThatCannotBeReadKeepsItsDefaultAndIsTold) {
+  struct Case {
+    const char* child;
+    int Comforts::*field;
+    int kept;
+  };
+  const Case cases[] = {
+      {"<textSpeed>fast</textSpeed>", &Comforts::charactersPerSecond, 40},
+      {"<textSpeed>0</textSpeed>", &Comforts::charactersPerSecond, 40},
+      {"<windowScale>4</windowScale>", &Comforts::scale, 1},
+      {"<clickMarker>5</clickMarker>", &Comforts::markerPeriod, 800},
+      {"<auto>-1</auto>", &Comforts::autoPause, 1500},
+      {"<smoothText>glow</smoothText>", &Comforts::smoothEdge, EdgeNone},
+      {"<smoothText>shadow red</smoothText>", &Comforts::smoothEdge, EdgeNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.child);
+    std::vector<Heard> heard;
+    Comforts comforts =
+        comfortsOf(std::string("<Settings>\n<Comforts>\n") + c.child + "\n</Comforts></Settings>",
+                   &heard);
+    EXPECT_EQ(comforts.*c.field, c.kept);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].code, DiagSettingSkipped);
+    EXPECT_EQ(heard[0].line, 3);
+  }
+  std::vector<Heard> heard;
+  EXPECT_FALSE(anyOn(comfortsOf("<Settings><Comforts><backlogg/></Comforts></Settings>", &heard)));
+  EXPECT_EQ(heard.size(), 1u);  // a misspelt comfort is told, not guessed
+}
+
+}  // namespace

@@ -51,8 +51,8 @@ demo: configure
 	@scripts/play $(DEMO_PLAY) build/tirnel
 
 demo-pack: configure
-	@cmake --build build -j $(JOBS) --target tirnel
-	@scripts/pack-demo demo/game build/demo-pack
+	@cmake --build build -j $(JOBS) --target tirnel tirnel-pack
+	@build/tools/pack/tirnel-pack demo/game build/demo-pack
 	@scripts/play build/demo-pack build/tirnel
 
 # clang-tidy over the engine's sources with the checks of .clang-tidy.

@@ -7,7 +7,7 @@ MAKEFLAGS += --no-print-directory
 CONFIGURE = cmake --log-level=WARNING
 DEMO_PLAY = build/demo-play
 
-.PHONY: deps configure build test sanitize bench fuzz demo demo-pack tidy clean
+.PHONY: deps configure build test sanitize bench fuzz demo demo-pack package tidy clean
 
 deps:
 	@scripts/install-deps
@@ -54,6 +54,11 @@ demo-pack: configure
 	@cmake --build build -j $(JOBS) --target tirnel tirnel-pack
 	@build/tools/pack/tirnel-pack demo/game build/demo-pack
 	@scripts/play build/demo-pack build/tirnel
+
+# A Debian package of the Release build, build/tirnel_VERSION_ARCH.deb, made by CPack from the
+# install rules: the programs, the authoring guide with its examples, and the demo.
+package: build
+	@cd build && cpack -G DEB
 
 # clang-tidy over the engine's sources with the checks of .clang-tidy.
 tidy: build

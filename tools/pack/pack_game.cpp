@@ -173,9 +173,11 @@ bool writeArchive(const ArchivePlan& plan, int* compressedCount, PackReport* rep
   if (std::fclose(out.release()) != 0 && failure.empty()) {
     failure = plan.partial + ": cannot be written: " + std::strerror(errno);
   }
-  if (failure.empty() && std::rename(plan.partial.c_str(), plan.target.c_str()) != 0) {
-    failure = plan.target + ": cannot be replaced: " + std::strerror(errno);
-  }
+  // The file system's rename, which replaces an existing archive on every platform (the C
+  // library's does not on Windows).
+  std::error_code error;
+  if (failure.empty()) fs::rename(plan.partial, plan.target, error);
+  if (failure.empty() && error) failure = plan.target + ": cannot be replaced: " + error.message();
   if (failure.empty()) return true;
   std::remove(plan.partial.c_str());
   report->errors.push_back(failure);

@@ -5,10 +5,18 @@
 // previous due time, never from the moment the layer manager asked, so the rhythm of an
 // animation does not drift with the frame rate; pausing moves the due time by the time spent
 // paused.
+//
+// Memory is bounded by ImageBounds, whatever a file claims. A picture's size is read from its
+// header before SDL_image allocates anything, so a small file that claims a huge picture costs
+// nothing. Frames that name the same picture share one surface (SDL's reference count keeps it
+// until the last frame lets go), so an animation pays once for each distinct picture; a frame
+// whose picture would take the animation past its bound shows nothing, as a frame whose
+// picture is missing does.
 #include "presentation/image_source.h"
 
 #include <SDL/SDL_image.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -19,8 +27,10 @@
 #include "core/engine_context.h"
 #include "core/engine_random.h"
 #include "core/number_text.h"
+#include "presentation/image_header.h"
 #include "resources/media_stream.h"
 #include "resources/xml_query.h"
+#include "script/containers.h"
 
 namespace {
 
@@ -28,7 +38,89 @@ constexpr int kStillImage = 1;
 constexpr int kAnimation = 0;
 constexpr int kFirstCapacity = 2;
 
+// Distinct picture names of one animation are few; the chains stay short at this many buckets.
+constexpr int kPictureBuckets = 64;
+
+ImageBounds bounds = kDefaultImageBounds;
+
 Archive* imageArchive() { return static_cast<Archive*>(engineGet(EngineSlotImageArchive)); }
+
+long long pictureBytes(uint32_t width, uint32_t height) {
+  return static_cast<long long>(width) * static_cast<long long>(height) * 4;
+}
+
+bool fits(uint32_t width, uint32_t height, long long allowance) {
+  return width <= bounds.maxSide && height <= bounds.maxSide &&
+         pictureBytes(width, height) <= allowance;
+}
+
+// The picture of that name in the display's format, or null when it cannot be loaded or its
+// size is beyond the side bound or beyond allowance bytes.
+SDL_Surface* loadPictureWithin(const char* name, long long allowance) {
+  Archive* archive = imageArchive();
+  if (!archive || !name) return nullptr;
+  SDL_RWops* stream = openArchiveStream(archive, name);
+  if (!stream) return nullptr;
+  uint32_t width = 0, height = 0;
+  if (readImageHeader(stream, &width, &height) == ImageHeaderRead &&
+      !fits(width, height, allowance)) {
+    SDL_RWclose(stream);
+    SDL_FreeRW(stream);
+    return nullptr;
+  }
+  // SDL_image closes the stream (which closes the entry) but leaves the object to us.
+  SDL_Surface* picture = IMG_Load_RW(stream, 1);
+  SDL_FreeRW(stream);
+  if (!picture) return nullptr;
+  if (picture->w < 0 || picture->h < 0 ||
+      !fits(static_cast<uint32_t>(picture->w), static_cast<uint32_t>(picture->h), allowance)) {
+    SDL_FreeSurface(picture);
+    return nullptr;
+  }
+  SDL_Surface* converted = SDL_DisplayFormat(picture);
+  SDL_FreeSurface(picture);
+  return converted;
+}
+
+// The pictures an animation has loaded so far, by name, each holding a reference of its own
+// (null for a name that could not be loaded), and what is left of the animation's bound.
+struct FramePictures {
+  Dictionary* names;  // null when memory was short: every frame then loads its own
+  long long left;
+};
+
+// A reference to the picture of that name: the one loaded for an earlier frame, or a new one
+// when the bound leaves room for it. Null when there is none.
+SDL_Surface* framePicture(FramePictures& pictures, const char* name) {
+  DictionaryEntry* known = pictures.names ? dictionaryFind(pictures.names, name, true) : nullptr;
+  if (known) {
+    auto* shared = static_cast<SDL_Surface*>(entryPointer(known));
+    if (shared) ++shared->refcount;
+    return shared;
+  }
+  SDL_Surface* picture = loadPictureWithin(name, std::min(bounds.stillBytes, pictures.left));
+  if (picture) {
+    pictures.left -=
+        pictureBytes(static_cast<uint32_t>(picture->w), static_cast<uint32_t>(picture->h));
+  }
+  DictionaryEntry* entry = pictures.names ? dictionaryFind(pictures.names, name, false) : nullptr;
+  if (entry) {
+    setEntryPointer(entry, picture);
+    if (picture) ++picture->refcount;
+  }
+  return picture;
+}
+
+// Lets go of the references the table holds; pictures no frame took are freed.
+void releasePictures(FramePictures& pictures) {
+  if (!pictures.names) return;
+  for (int i = 0; i < pictures.names->entryCount; ++i) {
+    auto* picture = static_cast<SDL_Surface*>(entryPointer(&pictures.names->entries[i]));
+    if (picture) SDL_FreeSurface(picture);
+  }
+  destroyDictionary(pictures.names);
+  pictures.names = nullptr;
+}
 
 // Numbers are read the way atol reads one: leading white space, an optional sign, decimal
 // digits up to the first other character; no digits and no text at all give 0. Offsets and
@@ -110,11 +202,11 @@ int readRate(xmlNodePtr node) {
   return rate ? readInt(rate) : 1;
 }
 
-void readImage(ImageFrame& frame, xmlNodePtr node) {
+void readImage(ImageFrame& frame, xmlNodePtr node, FramePictures& pictures) {
   // With several images the last one counts; the earlier ones are let go.
   if (frame.surface) SDL_FreeSurface(frame.surface);
   const char* name = nodeText(node);
-  frame.surface = name ? loadImage(name) : nullptr;
+  frame.surface = name ? framePicture(pictures, name) : nullptr;
   frame.offsetX = readInt(nodeAttribute(node, "x"));
   frame.offsetY = readInt(nodeAttribute(node, "y"));
 }
@@ -142,14 +234,14 @@ void readNext(ImageFrame& frame, xmlNodePtr node) {
 }
 
 // Reads one "Frame" element into the slot. False, with nothing held, when it has no "id".
-bool readFrame(ImageFrame& frame, xmlNodePtr node) {
+bool readFrame(ImageFrame& frame, xmlNodePtr node, FramePictures& pictures) {
   const char* id = nodeAttribute(node, "id");
   if (!id) return false;
   frame = ImageFrame{};
   copyId(frame.id, id);
   for (xmlNodePtr child = node->children; child; child = child->next) {
     if (isElement(child, "image")) {
-      readImage(frame, child);
+      readImage(frame, child, pictures);
     } else if (isElement(child, "wait")) {
       readWait(frame, child);
     } else if (isElement(child, "next")) {
@@ -174,12 +266,15 @@ bool readDocument(ImageSource* source, XmlQuery* query) {
   readUpdateLowerLayer(source, query);
   if (xmlQuerySelect(query, "/ImageTransition/Frame") != 0) return false;
   int count = xmlQueryCount(query);
+  FramePictures pictures = {createDictionary(kPictureBuckets, kFirstCapacity),
+                            bounds.animationBytes};
   for (int i = 0; i < count; ++i) {
     xmlNodePtr node = xmlQueryItem(query, i);
     if (!node || !node->children) continue;
     if (!makeRoom(source->frames, source->frameCapacity, source->frameCount)) break;
-    if (readFrame(source->frames[source->frameCount], node)) ++source->frameCount;
+    if (readFrame(source->frames[source->frameCount], node, pictures)) ++source->frameCount;
   }
+  releasePictures(pictures);
   if (source->frameCount == 0) return false;
   source->currentFrame = 0;
   source->surface = source->frames[0].surface;
@@ -211,19 +306,7 @@ ImageSource* loadAnimation(ImageSource* source, Archive* archive, const char* na
 
 }  // namespace
 
-SDL_Surface* loadImage(const char* name) {
-  Archive* archive = imageArchive();
-  if (!archive || !name) return nullptr;
-  SDL_RWops* stream = openArchiveStream(archive, name);
-  if (!stream) return nullptr;
-  // SDL_image closes the stream (which closes the entry) but leaves the object to us.
-  SDL_Surface* picture = IMG_Load_RW(stream, 1);
-  SDL_FreeRW(stream);
-  if (!picture) return nullptr;
-  SDL_Surface* converted = SDL_DisplayFormat(picture);
-  SDL_FreeSurface(picture);
-  return converted;
-}
+SDL_Surface* loadImage(const char* name) { return loadPictureWithin(name, bounds.stillBytes); }
 
 ImageSource* loadImageSource(const char* name) {
   if (!name) return nullptr;
@@ -305,3 +388,7 @@ int frameOffsetY(const ImageSource* source) {
 }
 
 int updatesLowerLayer(const ImageSource* source) { return source ? source->updatesLowerLayer : 0; }
+
+void setImageBounds(const ImageBounds* replacement) {
+  bounds = replacement ? *replacement : kDefaultImageBounds;
+}

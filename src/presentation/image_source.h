@@ -6,6 +6,20 @@
 
 #include <cstdint>
 
+// What pictures may cost, counted at four bytes a pixel (the 32-bit display's converted
+// surface, and as much as SDL_image makes of any format). A picture beyond a bound is not
+// decoded at all when its header tells its size, and is dropped after decoding otherwise; it
+// then counts as an image that cannot be loaded.
+struct ImageBounds {
+  uint32_t maxSide;          // pixels on either side of one picture
+  long long stillBytes;      // one picture
+  long long animationBytes;  // all the pictures of one animation, each distinct name once
+};
+
+// 16384 pixels a side and 256 MiB for one picture (an 8192 x 8192 one fits exactly); 64 MiB
+// for one animation, some 54 frames of the full 640 x 480 screen.
+constexpr ImageBounds kDefaultImageBounds = {16384, 256LL << 20, 64LL << 20};
+
 struct WaitEntry {
   int rate;
   uint32_t wait;
@@ -48,3 +62,6 @@ SDL_Surface* imageSurface(const ImageSource* source);
 int frameOffsetX(const ImageSource* source);
 int frameOffsetY(const ImageSource* source);
 int updatesLowerLayer(const ImageSource* source);
+
+// Test seam: other bounds for every later load; null brings back kDefaultImageBounds.
+void setImageBounds(const ImageBounds* bounds);

@@ -3,12 +3,23 @@
 // no network, no external DTD, no substitution of entities, no lifting of the parser's size
 // limits. External entities are therefore never read, and a document built to expand its
 // entities without bound is refused by the parser's own checks.
+//
+// What a document may cost is bounded by what it really holds, not by what it claims. A size
+// from an archive is only a claim (a gzip trailer says whatever its writer put there), so an
+// entry is read in pieces that start at 64 KiB and double, and the buffer never grows past what
+// has really been read. Any document above 64 MiB, claimed or read, is taken as unreadable:
+// the engine's own documents are a few kilobytes, and a save holds a few thousand variables. A
+// file is read only when it is a regular file, and it is opened without waiting, so that a
+// named pipe or a device under a save's name reads as a missing save instead of hanging.
 #include "resources/xml_query.h"
 
+#include <fcntl.h>
 #include <libxml/parser.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <climits>
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -17,9 +28,9 @@
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
+// The largest document that is read at all, and the first piece of an entry's read.
+constexpr int kMaxDocumentBytes = 64 << 20;
+constexpr int kFirstPiece = 64 << 10;
 
 struct BufferFree {
   void operator()(char* buffer) const { engineFree(buffer); }
@@ -29,7 +40,7 @@ using Buffer = std::unique_ptr<char, BufferFree>;
 constexpr int kParseOptions = XML_PARSE_NONET;
 
 XmlQuery* parseDocument(const char* buffer, long size) {
-  if (size < 0 || size > INT_MAX) return nullptr;
+  if (size < 0 || size > kMaxDocumentBytes) return nullptr;
   xmlDocPtr document =
       xmlReadMemory(buffer, static_cast<int>(size), nullptr, nullptr, kParseOptions);
   if (!document) return nullptr;
@@ -54,35 +65,106 @@ void dropSelection(XmlQuery* query) {
   query->nodes = nullptr;
 }
 
+// The descriptor of the file at path, opened for reading, and its size, when it is a regular
+// file; -1 otherwise. Opening does not wait: a named pipe without a writer would block a plain
+// open for good, and no pipe or device is a document anyway.
+int openDocumentFile(const char* path, long* size) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat status {};
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  *size = static_cast<long>(status.st_size);
+  return fd;
+}
+
+// Reads up to size bytes of the file; the count read, or -1 on a read error.
+long readFileBytes(int fd, char* buffer, long size) {
+  long got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, buffer + got, static_cast<size_t>(size - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+// Grows the buffer to hold capacity bytes. False, with the buffer as it was, when memory is
+// short.
+bool growBuffer(Buffer& buffer, int capacity) {
+  auto* grown = static_cast<char*>(engineRealloc(buffer.get(), static_cast<size_t>(capacity)));
+  if (!grown) return false;
+  static_cast<void>(buffer.release());
+  buffer.reset(grown);
+  return true;
+}
+
+// Reads the open entry into a buffer with room for a NUL after the data, in pieces that double,
+// so that the buffer holds what the entry delivers and never more than twice that. At most the
+// entry's claimed size is read, as a single read of that size would. False when the entry is
+// larger than a document may be, or memory is short.
+bool readEntryBytes(Archive* archive, Buffer& buffer, int* length) {
+  int claimed = archiveEntrySize(archive);
+  if (claimed < 0 || claimed > kMaxDocumentBytes) return false;
+  int capacity = std::min(claimed, kFirstPiece) + 1;
+  if (!growBuffer(buffer, capacity)) return false;
+  int filled = 0;
+  while (filled < claimed) {
+    if (filled == capacity - 1) {
+      capacity = std::min(claimed, 2 * (capacity - 1)) + 1;
+      if (!growBuffer(buffer, capacity)) return false;
+    }
+    int wanted = std::min(claimed, capacity - 1) - filled;
+    int got = archiveRead(archive, buffer.get() + filled, 1, wanted);
+    filled += got;
+    if (got < wanted) break;  // the entry ended before its claim, as a short read says
+    if (filled < claimed && archiveAtEnd(archive)) {
+      // The entry is exhausted short of its claim. A source that still delivers bytes now
+      // makes them up (a gzip layer's reads are bounded by its trailer's size, not by its
+      // stream), and the document the claim describes ends in them, which no well-formed
+      // document does.
+      char probe = 0;
+      if (archiveRead(archive, &probe, 1, 1) != 0) return false;
+      break;
+    }
+  }
+  buffer.get()[filled] = '\0';
+  *length = filled;
+  return true;
+}
+
 }  // namespace
 
 XmlQuery* xmlQueryOpenFile(const char* path) {
   if (!path) return nullptr;
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
-  if (!file) return nullptr;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
-  long size = std::ftell(file.get());
-  if (size < 0 || size >= INT_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0) return nullptr;
-  Buffer buffer(static_cast<char*>(engineMalloc(static_cast<size_t>(size) + 1)));
-  if (!buffer) return nullptr;
-  size_t got = std::fread(buffer.get(), 1, static_cast<size_t>(size), file.get());
-  file.reset();
-  return parseDocument(buffer.get(), static_cast<long>(got));
+  long size = 0;
+  int fd = openDocumentFile(path, &size);
+  if (fd < 0) return nullptr;
+  Buffer buffer;
+  long got = -1;
+  if (size <= kMaxDocumentBytes) {
+    buffer.reset(static_cast<char*>(engineMalloc(static_cast<size_t>(size) + 1)));
+    if (buffer) got = readFileBytes(fd, buffer.get(), size);
+  }
+  close(fd);
+  if (got < 0) return nullptr;
+  return parseDocument(buffer.get(), got);
 }
 
 XmlQuery* xmlQueryOpenEntry(Archive* archive, const char* name) {
   if (archiveOpenEntry(archive, name) != ArchiveOk) return nullptr;
-  int size = archiveEntrySize(archive);
-  Buffer buffer(size >= 0 ? static_cast<char*>(engineMalloc(static_cast<size_t>(size) + 1))
-                          : nullptr);
-  if (!buffer) {
-    archiveCloseEntry(archive);
-    return nullptr;
-  }
-  int got = archiveRead(archive, buffer.get(), 1, size);
-  buffer.get()[got] = '\0';
+  Buffer buffer;
+  int length = 0;
+  bool read = readEntryBytes(archive, buffer, &length);
   archiveCloseEntry(archive);
-  return parseDocument(buffer.get(), got);
+  if (!read) return nullptr;
+  return parseDocument(buffer.get(), length);
 }
 
 XmlQuery* xmlQueryOpenMemory(const char* bytes, int size) {

@@ -9,6 +9,7 @@
 #include "core/engine_random.h"
 #include "presentation_fixture.h"
 #include "support/gzip_builder.h"
+#include "support/solid_png.h"
 #include "support/tar_builder.h"
 
 namespace {
@@ -25,6 +26,10 @@ class ImageSourceTest : public EngineTest {
     writeFile("ga/red.bmp", solidBmp(8, 8, kRed));
     writeFile("ga/blue.bmp", solidBmp(8, 8, kBlue));
     writeFile("ga/green.bmp", solidBmp(8, 8, kGreen));
+  }
+  void TearDown() override {
+    setImageBounds(nullptr);
+    EngineTest::TearDown();
   }
   SourcePtr load(const char* name) { return SourcePtr(loadImageSource(name)); }
   // Starts the engine over a "ga" that also holds the document, and loads it. The archive
@@ -256,6 +261,98 @@ TEST_F(ImageSourceTest, RunningOutOfMemoryAnywhereLeavesNoSourceOrAPartialOne) {
                 source->frames[0].nextCount == 3;
   }
   EXPECT_TRUE(succeeded);
+}
+
+// Pictures beyond the bounds are refused from their headers: had any of these been decoded,
+// it would have taken SDL_image a few hundred megabytes, and the test would see a surface.
+TEST_F(ImageSourceTest, PicturesBeyondTheBoundsAreRefusedUnread) {
+  writeFile("ga/tall.png", solidPngOfAnySize(1, 16385, {1, 2, 3}));
+  writeFile("ga/tallest.png", solidPngOfAnySize(1, 16384, {1, 2, 3}));
+  writeFile("ga/large.png", solidPngOfAnySize(8193, 8192, {1, 2, 3}));
+  writeFile("ga/large.gz", gzipBytes(solidPngOfAnySize(8193, 8192, {1, 2, 3})));
+  writeFile("ga/frames.xml",
+            "<ImageTransition><Frame id='a'><image>large.png</image><wait>10</wait></Frame>"
+            "<Frame id='b'><image>red.bmp</image></Frame></ImageTransition>");
+  start();
+  for (const char* name : {"tall.png", "large.png", "large.gz"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(loadImage(name), nullptr);
+    EXPECT_FALSE(load(name));
+  }
+  SDL_Surface* tallest = loadImage("tallest.png");
+  ASSERT_NE(tallest, nullptr);
+  EXPECT_EQ(tallest->h, 16384);
+  SDL_FreeSurface(tallest);
+  // A picture beyond an animation's bound leaves its frame empty; the others still load.
+  SourcePtr frames = load("frames.xml");
+  ASSERT_TRUE(frames);
+  ASSERT_EQ(frames->frameCount, 2);
+  EXPECT_EQ(frames->frames[0].surface, nullptr);
+  EXPECT_NE(frames->frames[1].surface, nullptr);
+}
+
+// An animation pays once for each distinct picture, and a frame whose picture would take it
+// past its bound shows nothing, as a frame whose picture is missing does. The bound here is
+// three 32 x 32 pictures, so the fixture stays small.
+TEST_F(ImageSourceTest, AnAnimationHoldsItsDistinctPicturesUpToItsBound) {
+  const ImageBounds small = {16384, 256LL << 20, 3LL * 32 * 32 * 4};
+  setImageBounds(&small);
+  writeFile("ga/a.png", solidPng(32, 32, kRed));
+  writeFile("ga/b.png", solidPng(32, 32, kGreen));
+  writeFile("ga/c.png", solidPng(32, 32, kBlue));
+  writeFile("ga/d.png", solidPng(32, 32, kWhite));
+  writeFile("ga/big.png", solidPng(64, 64, kWhite));
+  const char* names[] = {"a.png", "big.png", "a.png", "b.png", "c.png", "d.png", "b.png"};
+  std::string document = "<ImageTransition>";
+  for (const char* name : names) {
+    document += std::string("<Frame id='f'><image>") + name + "</image></Frame>";
+  }
+  SourcePtr source = loadDocument(document + "</ImageTransition>");
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->frameCount, 7);
+  const ImageFrame* frames = source->frames;
+  ASSERT_NE(frames[0].surface, nullptr);
+  EXPECT_EQ(frames[1].surface, nullptr);  // beyond what is left on its own
+  EXPECT_EQ(frames[2].surface, frames[0].surface);
+  ASSERT_NE(frames[3].surface, nullptr);
+  ASSERT_NE(frames[4].surface, nullptr);
+  EXPECT_EQ(frames[5].surface, nullptr);            // the bound is spent
+  EXPECT_EQ(frames[6].surface, frames[3].surface);  // shared, so it costs nothing more
+  EXPECT_EQ(frames[0].surface->refcount, 2);
+  EXPECT_EQ(pixelAt(frames[4].surface, 0, 0), kBlue);
+}
+
+// Sixty-four frames of one picture hold one surface, freed once with the source. Over a
+// picture beyond the bound, no frame holds anything and nothing was decoded.
+TEST_F(ImageSourceTest, FramesOfOnePictureShareItsSurface) {
+  const ImageBounds small = {16384, 256LL << 20, 1LL << 20};
+  setImageBounds(&small);
+  writeFile("ga/one.png", solidPng(16, 16, kGreen));
+  writeFile("ga/huge.png", solidPngOfAnySize(1024, 1024, {1, 2, 3}));
+  auto animation = [](const char* name) {
+    std::string document = "<ImageTransition>";
+    for (int i = 0; i < 64; ++i) {
+      document += "<Frame id='f" + std::to_string(i) + "'><image>" + name +
+                  "</image><wait>10</wait><next>f" + std::to_string((i + 1) % 64) +
+                  "</next></Frame>";
+    }
+    return document + "</ImageTransition>";
+  };
+  writeFile("ga/huge.xml", animation("huge.png"));
+  useFakeClock(0);
+  SourcePtr source = loadDocument(animation("one.png"));
+  SourcePtr huge = load("huge.xml");
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->frameCount, 64);
+  SDL_Surface* shared = source->frames[0].surface;
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->refcount, 64);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(source->frames[i].surface, shared) << i;
+  EXPECT_EQ(advanceWhenDue(source.get()), 0);
+  EXPECT_EQ(pixelAt(imageSurface(source.get()), 3, 3), kGreen);
+  ASSERT_TRUE(huge);
+  ASSERT_EQ(huge->frameCount, 64);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(huge->frames[i].surface, nullptr) << i;
 }
 
 TEST_F(VideoTest, PicturesAndDocumentsLoadFromATarArchiveAndCompressedEntries) {

@@ -1,8 +1,13 @@
 #include "resources/xml_query.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libxml/parserInternals.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "core/engine_alloc.h"
@@ -142,6 +147,131 @@ TEST(XmlQuery, NoMemoryForTheBufferClosesTheEntry) {
   EXPECT_NE(query, nullptr);
   xmlQueryClose(query);
   archiveDestroy(archive);
+}
+
+// An archive that passes every operation to another and notes the largest read asked of it,
+// which is as much as the reader had room for.
+struct ReadWatch {
+  Archive* inner;
+  int largestRead;
+};
+
+Archive* innerOf(Archive* archive) { return static_cast<ReadWatch*>(archive->state)->inner; }
+
+const ArchiveOps kWatchOps = {
+    [](Archive* a, const char* name) { return archiveOpenEntry(innerOf(a), name); },
+    [](Archive* a, int index) { return archiveOpenEntryAt(innerOf(a), index); },
+    [](Archive* a, const char* name) { return archiveFindEntry(innerOf(a), name); },
+    [](Archive* a) { return archiveEntryCount(innerOf(a)); },
+    [](Archive*) {},
+    [](Archive* a) { return archiveGetChar(innerOf(a)); },
+    [](Archive* a, void* buffer, int itemSize, int itemCount) {
+      auto* watch = static_cast<ReadWatch*>(a->state);
+      watch->largestRead = std::max(watch->largestRead, itemSize * itemCount);
+      return archiveRead(watch->inner, buffer, itemSize, itemCount);
+    },
+    [](Archive* a, int offset, int origin) { return archiveSeek(innerOf(a), offset, origin); },
+    [](Archive* a) { return archiveEntrySize(innerOf(a)); },
+    [](Archive* a) { return archiveTell(innerOf(a)); },
+    [](Archive* a) { return archiveAtEnd(innerOf(a)); },
+    [](Archive* a) { return archiveCloseEntry(innerOf(a)); },
+};
+
+// The gzip member of data with the size field of its trailer set to claimed.
+std::string withClaimedSize(const std::string& data, uint32_t claimed) {
+  std::string member = gzipBytes(data);
+  for (int i = 0; i < 4; ++i) member[member.size() - 4 + i] = static_cast<char>(claimed >> (8 * i));
+  return member;
+}
+
+// A gzip trailer says what its writer put there. The reader reads what the entry holds, in
+// pieces that start at 64 KiB, never the claimed size at once, and an entry that claims more
+// than the 64 MiB a document may take is not read at all. The layer delivers no more than its
+// stream holds, so a claim beyond the data reads the document as it is; one short of it cuts
+// the document.
+TEST(XmlQuery, AClaimedSizeIsNotTrusted) {
+  const std::string document = "<r>ok</r>";
+  const struct {
+    const char* what;
+    uint32_t claimed;
+    bool read;
+    bool parses;
+  } cases[] = {
+      {"the true size", static_cast<uint32_t>(document.size()), true, true},
+      {"a few bytes more", static_cast<uint32_t>(document.size() + 3), true, true},
+      {"fewer bytes", 5, true, false},
+      {"64 MiB", 64u << 20, true, true},
+      {"64 MiB and a byte", (64u << 20) + 1, false, false},
+      {"2 GiB", 0x7FFFFFFFu, false, false},
+      {"a negative size", 0xFFFFFFF0u, false, false},
+  };
+  for (const auto& c : cases) {
+    writeFile("ta/" + std::to_string(c.claimed), withClaimedSize(document, c.claimed));
+  }
+  ReadWatch watch{openGameArchive("ta"), 0};
+  ASSERT_NE(watch.inner, nullptr);
+  Archive archive{&watch, &kWatchOps};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    watch.largestRead = 0;
+    XmlQuery* query = xmlQueryOpenEntry(&archive, std::to_string(c.claimed).c_str());
+    EXPECT_EQ(query != nullptr, c.parses);
+    EXPECT_EQ(watch.largestRead > 0, c.read);
+    EXPECT_LE(watch.largestRead, 64 << 10);
+    xmlQueryClose(query);
+  }
+  archiveDestroy(watch.inner);
+}
+
+// A document larger than the first piece is read whole, over every kind of entry.
+TEST(XmlQuery, ADocumentOfManyPiecesIsReadWhole) {
+  std::string document = "<r>";
+  for (int i = 0; i < 20000; ++i) document += "<item n=\"" + std::to_string(i) + "\"/>";
+  document += "</r>";
+  ASSERT_GT(document.size(), 4u * (64 << 10));
+  for (ArchiveForm form : {ArchiveForm::Directory, ArchiveForm::Tar}) {
+    SCOPED_TRACE(archiveFormName(form));
+    const char* name = form == ArchiveForm::Directory ? "folder" : "tarred";
+    writeArchive(name, form, {{"plain.xml", document}, {"packed.xml", gzipBytes(document)}});
+    Archive* archive = openGameArchive(name);
+    ASSERT_NE(archive, nullptr);
+    for (const char* entry : {"plain.xml", "packed.xml"}) {
+      SCOPED_TRACE(entry);
+      XmlQuery* query = xmlQueryOpenEntry(archive, entry);
+      ASSERT_NE(query, nullptr);
+      ASSERT_EQ(xmlQuerySelect(query, "/r/item[last()]"), 0);
+      EXPECT_STREQ(nodeAttribute(xmlQueryItem(query, 0), "n"), "19999");
+      xmlQueryClose(query);
+    }
+    archiveDestroy(archive);
+  }
+}
+
+// A save's name may be taken by a named pipe or another file that is no regular file: it reads
+// as a missing save at once. A plain open of a pipe waits for a writer for good; should the
+// reader wait, the test opens the pipe for writing itself to let it go, and fails.
+TEST(XmlQuery, OnlyRegularFilesAreRead) {
+  writeFile("save.xml", "<GlobalSave/>");
+  ASSERT_EQ(mkfifo("GlobalSave.xml", 0600), 0);
+  ASSERT_EQ(mkdir("folder.xml", 0700), 0);
+  ASSERT_EQ(symlink("save.xml", "link.xml"), 0);
+  ASSERT_EQ(symlink("GlobalSave.xml", "pipe-link.xml"), 0);
+  const struct {
+    const char* path;
+    bool read;
+  } cases[] = {{"save.xml", true},       {"link.xml", true},    {"GlobalSave.xml", false},
+               {"pipe-link.xml", false}, {"folder.xml", false}, {"/dev/null", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto opened = std::async(std::launch::async, [&c] { return xmlQueryOpenFile(c.path); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the reader waits on the file";
+      close(open(c.path, O_WRONLY | O_NONBLOCK));
+    }
+    XmlQuery* query = opened.get();
+    EXPECT_EQ(query != nullptr, c.read);
+    xmlQueryClose(query);
+  }
 }
 
 // Every attempt libxml2 makes to load something from outside the document.

@@ -1,0 +1,19 @@
+// The size a picture claims in its file's header, read without decoding the picture, so that
+// a loader can refuse a picture that would not fit in memory before SDL_image allocates it.
+// SDL_image makes the whole surface from the header's width and height first and decodes into
+// it after, so a small file can claim gigabytes. Read here: PNG, JPEG, BMP and GIF.
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <cstdint>
+
+enum ImageHeaderResult {
+  ImageHeaderRead = 0,     // the width and height were read
+  ImageHeaderUnknown = 1,  // another format, or a header too damaged to be decoded at all
+};
+
+// Reads the claimed width and height of the picture that starts at the stream's position, and
+// leaves the stream at that position again. For a GIF the size is that of its first image, the
+// one SDL_image decodes.
+int readImageHeader(SDL_RWops* stream, uint32_t* width, uint32_t* height);

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -87,7 +88,8 @@ bool makeGzipMember(const std::string& data, std::string* member) {
 
 std::string makeTarHeader(const std::string& name, size_t size) {
   char header[kTarBlock] = {};
-  std::memcpy(header, name.data(), name.size() < kTarNameBytes ? name.size() : kTarNameBytes);
+  // A name of the field's full length has no terminating zero, as ustar allows.
+  std::copy_n(name.data(), std::min(name.size(), kTarNameBytes), header);
   putOctal(header + 100, 8, 0644);  // mode
   putOctal(header + 108, 8, 0);     // owner
   putOctal(header + 116, 8, 0);     // group
@@ -95,8 +97,8 @@ std::string makeTarHeader(const std::string& name, size_t size) {
   putOctal(header + 136, 12, 0);  // modification time
   header[156] = '0';              // a regular file
   std::memcpy(header + 257, "ustar", 6);
-  std::memcpy(header + 263, "00", 2);
-  putOctal(header + 329, 8, 0);  // device numbers
+  std::copy_n("00", 2, header + 263);  // the version, without a terminating zero
+  putOctal(header + 329, 8, 0);        // device numbers
   putOctal(header + 337, 8, 0);
   // The checksum is the sum of the header's bytes with its own field counted as blanks.
   std::memset(header + 148, ' ', 8);

@@ -251,7 +251,9 @@ bool verifyPackedArchive(const std::string& packed, const std::string& folder,
   for (const std::string& name : names) {
     std::string found = difference(readEntry(archive.get(), name), readEntry(source.get(), name));
     if (!found.empty()) {
-      *fault = packed + ": the entry " + name + " " + found + " (" + joinPath(folder, name) + ")";
+      *fault = packed;
+      fault->append(": the entry ").append(name).append(" ").append(found);
+      fault->append(" (").append(joinPath(folder, name)).append(")");
       return false;
     }
   }

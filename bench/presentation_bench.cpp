@@ -2,7 +2,9 @@
 // unchanged frame and a full one against the bare SDL blits of the same picture and a memcpy
 // of a frame, one crossfade step against one bare alpha blit, the text layout (with the
 // number of size queries per line), and loading a picture from a tar archive through the
-// stream adapter against SDL_image loading the same plain file.
+// stream adapter against SDL_image loading the same plain file. The text layout is measured
+// with the boxes' glyph cache beside the same layout made through the font library alone
+// (its size queries measure, TTF_RenderUTF8_Solid draws), for 200 and 2,000 characters.
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
 #include <SDL/SDL_ttf.h>
@@ -15,14 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "support/png_writer.h"
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/scheduler.h"
+#include "presentation/glyph_cache.h"
 #include "presentation/image_source.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
 #include "presentation/text_measure.h"
+#include "resources/archive.h"
+#include "resources/game_archive.h"
+#include "support/png_writer.h"
 
 namespace {
 
@@ -97,6 +102,11 @@ bool engineReady() {
                             {"sprite1.png", spritePng({200, 40, 40})},
                             {"sprite2.png", spritePng({40, 200, 40})},
                             {"sprite3.png", spritePng({40, 40, 200})}}));
+    static const EngineServices services = {
+        openGameArchive,     archiveDestroy, createLayerManager,
+        destroyLayerManager, screenSurface,  [] {},
+    };
+    setEngineServices(&services);
     initScheduler();
     return engineGet(EngineSlotImageArchive) != nullptr;
   }();
@@ -238,38 +248,119 @@ void BM_AlphaBlitReference(benchmark::State& state) {
 }
 BENCHMARK(BM_AlphaBlitReference);
 
-// Sets the text over and over, reporting the size queries per laid-out line.
-void runSetText(benchmark::State& state, const std::string& text, uint16_t width) {
+// The characters of a UTF-8 text.
+int characterCount(const std::string& text) {
+  int count = 0;
+  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
+  return count;
+}
+
+// What every text benchmark reports: the lines, the font library's size queries per line and
+// the time per character.
+void reportText(benchmark::State& state, const std::string& text, long lines, long queries,
+                int lastLines) {
+  state.counters["lines"] = lastLines;
+  state.counters["sizeQueriesPerLine"] = lines ? static_cast<double>(queries) / lines : 0;
+  state.counters["perCharacter"] =
+      benchmark::Counter(characterCount(text), benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+
+// Sets the text over and over, reporting the size queries per laid-out line. With cold, the
+// glyph cache is emptied before every setting, so each one loads its glyphs afresh.
+void runSetText(benchmark::State& state, const std::string& text, uint16_t width,
+                bool cold = false) {
   Scene scene;
   if (!scene.make()) return state.SkipWithError("no scene");
   TextBox* box = createTextBox(scene.manager, 20, 20, width, 440);
+  if (!scene.manager->glyphCache) return state.SkipWithError("no glyph cache");
   long queries = 0, lines = 0;
   for (auto _ : state) {
+    if (cold) clearGlyphCache(scene.manager->glyphCache);
     long before = measureCallCount();
     setText(scene.manager, box, text.c_str());
     queries += measureCallCount() - before;
     lines += box->lineCount;
   }
-  state.counters["lines"] = static_cast<double>(box->lineCount);
-  state.counters["sizeQueriesPerLine"] = lines ? static_cast<double>(queries) / lines : 0;
+  reportText(state, text, lines, queries, box->lineCount);
 }
 
-void BM_SetTextJapanese(benchmark::State& state) {
+// The same layout through the font library alone, as setText made it before the glyph cache:
+// each line measured with the library's size queries, copied out and drawn with
+// TTF_RenderUTF8_Solid; the lines of one setting are freed at the next, as clearTextBox does.
+void runLibrarySetText(benchmark::State& state, const std::string& text, uint16_t width) {
+  Scene scene;
+  if (!scene.make()) return state.SkipWithError("no scene");
+  TTF_Font* font = scene.manager->font;
+  std::vector<SDL_Surface*> surfaces;
+  std::string line;
+  long queries = 0, lines = 0;
+  for (auto _ : state) {
+    for (SDL_Surface* surface : surfaces) SDL_FreeSurface(surface);
+    surfaces.clear();
+    long before = measureCallCount();
+    for (const char* p = text.c_str(); *p;) {
+      TextLine next = nextTextLine(font, p, width);
+      if (next.advance < 0) break;
+      if (next.bytes > 0) {
+        line.assign(p, static_cast<size_t>(next.bytes));
+        SDL_Surface* surface = TTF_RenderUTF8_Solid(font, line.c_str(), {255, 255, 255, 255});
+        if (surface) surfaces.push_back(surface);
+      }
+      p += next.advance;
+    }
+    queries += measureCallCount() - before;
+    lines += static_cast<long>(surfaces.size());
+  }
+  for (SDL_Surface* surface : surfaces) SDL_FreeSurface(surface);
+  reportText(state, text, lines, queries, static_cast<int>(surfaces.size()));
+}
+
+// Japanese text of the given number of characters, of three bytes each.
+std::string japaneseText(int characters) {
   std::string text;
   const char* sentence = "雨は朝から止まず、古い駅には誰もいなかった。";  // 22 characters
-  while (text.size() < 200 * 3) text += sentence;
-  text.resize(200 * 3);  // 200 characters of three bytes
-  runSetText(state, text, 600);
+  while (text.size() < static_cast<size_t>(characters) * 3) text += sentence;
+  text.resize(static_cast<size_t>(characters) * 3);
+  return text;
 }
-BENCHMARK(BM_SetTextJapanese);
 
-void BM_SetTextLatin(benchmark::State& state) {
+std::string latinText() {
   std::string text;
   while (text.size() < 400) text += "She waited under the broken clock, counting the trains. ";
   text.resize(400);
-  runSetText(state, text, 600);
+  return text;
 }
+
+void BM_SetTextJapanese(benchmark::State& state) { runSetText(state, japaneseText(200), 600); }
+BENCHMARK(BM_SetTextJapanese);
+
+void BM_SetTextJapaneseLibraryReference(benchmark::State& state) {
+  runLibrarySetText(state, japaneseText(200), 600);
+}
+BENCHMARK(BM_SetTextJapaneseLibraryReference);
+
+void BM_SetTextJapanese2000(benchmark::State& state) { runSetText(state, japaneseText(2000), 600); }
+BENCHMARK(BM_SetTextJapanese2000);
+
+void BM_SetTextJapanese2000LibraryReference(benchmark::State& state) {
+  runLibrarySetText(state, japaneseText(2000), 600);
+}
+BENCHMARK(BM_SetTextJapanese2000LibraryReference);
+
+// A message whose glyphs the cache has not seen: every setting loads them from the face.
+void BM_SetTextJapaneseColdCache(benchmark::State& state) {
+  runSetText(state, japaneseText(200), 600, true);
+}
+BENCHMARK(BM_SetTextJapaneseColdCache);
+
+void BM_SetTextLatin(benchmark::State& state) { runSetText(state, latinText(), 600); }
 BENCHMARK(BM_SetTextLatin);
+
+void BM_SetTextLatinLibraryReference(benchmark::State& state) {
+  runLibrarySetText(state, latinText(), 600);
+}
+BENCHMARK(BM_SetTextLatinLibraryReference);
 
 void BM_LoadImageSource(benchmark::State& state) {
   if (!engineReady()) return state.SkipWithError("no engine");

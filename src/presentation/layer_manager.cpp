@@ -19,6 +19,7 @@
 #include "core/scheduler.h"
 #include "core/startup_log.h"
 #include "presentation/font_path.h"
+#include "presentation/glyph_cache.h"
 #include "presentation/image_source.h"
 #include "presentation/text_box.h"
 
@@ -303,6 +304,7 @@ void destroyLayerManager(LayerManager* manager) {
   // Once the font library has shut down its faces are gone with it.
   if (manager->font && TTF_WasInit()) TTF_CloseFont(manager->font);
   engineFree(manager->lineBuffer);
+  destroyGlyphCache(manager->glyphCache);
   engineFree(manager);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct GlyphCache;
 struct ImageSource;
 struct Task;
 struct TextBox;
@@ -51,6 +52,7 @@ struct LayerManager {
   TTF_Font* font;
   char* lineBuffer;
   int lineBufferCapacity;
+  GlyphCache* glyphCache;  // owned; made with the first text box, null: the font library alone
 };
 
 constexpr int kScreenWidth = 640;

@@ -2,7 +2,9 @@
 // drawing a box is one restoring blit from the layer picture, an optional shade and one blit
 // per line. Changes only mark the layer manager, by the rule written down beside
 // markTextChanged; the next composition draws. Without a font the operations keep no lines,
-// so the boxes draw only what lies beneath them.
+// so the boxes draw only what lies beneath them. Lines are measured and drawn from the
+// boxes' shared glyph cache, which gives the font library's own widths and surfaces without
+// asking the library for a glyph twice.
 #include "presentation/text_box.h"
 
 #include <SDL/SDL_ttf.h>
@@ -13,6 +15,7 @@
 
 #include "core/array_growth.h"
 #include "core/engine_alloc.h"
+#include "presentation/glyph_cache.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_measure.h"
 
@@ -22,10 +25,11 @@ constexpr int kFirstLineCapacity = 8;
 constexpr int kFirstLineBufferCapacity = 1000;
 constexpr Uint8 kShadeAlpha = 100;
 
+// TTF_RenderUTF8_Solid in white, drawn from the glyph cache where it can.
 SDL_Surface* renderLine(LayerManager* manager, const char* text) {
   if (!manager->font) return nullptr;
   SDL_Color white = {255, 255, 255, 255};
-  return TTF_RenderUTF8_Solid(manager->font, text, white);
+  return renderTextSolid(manager->glyphCache, manager->font, text, white);
 }
 
 // Appends a rendered line; a null line (nothing rendered) adds nothing. Every added line
@@ -51,7 +55,7 @@ bool reserveLineBuffer(LayerManager* manager, int bytes) {
 // Renders one line of the layout from p, which does not point at the end of the text. The
 // number of bytes the layout moves on, or -1 when it has to stop.
 int layOutLine(LayerManager* manager, TextBox* box, const char* p) {
-  TextLine line = nextTextLine(manager->font, p, box->width);
+  TextLine line = nextTextLineWith(manager->glyphCache, manager->font, p, box->width);
   if (line.advance < 0 || line.bytes == 0) return line.advance;
   if (!reserveLineBuffer(manager, line.bytes)) return -1;
   std::memcpy(manager->lineBuffer, p, static_cast<size_t>(line.bytes));
@@ -139,6 +143,10 @@ TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t wid
   box->width = width;
   box->height = height;
   box->highlight = -1;
+  // The boxes share one glyph cache; without it they ask the font library for every line.
+  if (!manager->glyphCache) {
+    manager->glyphCache = createGlyphCache(kGlyphCacheGlyphs, kGlyphCacheBytes);
+  }
   box->next = manager->textBoxList;
   if (box->next) box->next->previous = box;
   manager->textBoxList = box;
@@ -178,7 +186,11 @@ int setTranslucent(LayerManager* manager, TextBox* box, int on) {
 }
 
 TextLine nextTextLine(TTF_Font* font, const char* p, int width) {
-  int count = measureText(font, p, width);
+  return nextTextLineWith(nullptr, font, p, width);
+}
+
+TextLine nextTextLineWith(GlyphCache* cache, TTF_Font* font, const char* p, int width) {
+  int count = measureTextWith(cache, font, p, width);
   if (count < 0) return {0, -1};
   if (count == 0) return {0, 1};  // not even one character fits: skip a byte
   const char* newline = static_cast<const char*>(std::memchr(p, '\n', count));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct GlyphCache;
 struct LayerManager;
 
 struct TextBox {
@@ -50,3 +51,5 @@ struct TextLine {
   int advance;
 };
 TextLine nextTextLine(TTF_Font* font, const char* p, int width);
+// The same step with the widths from the glyph cache where it serves the line (null: none).
+TextLine nextTextLineWith(GlyphCache* cache, TTF_Font* font, const char* p, int width);

@@ -1,9 +1,15 @@
-// Line measuring for the text layout. The font library can only size a whole zero-terminated
-// text, so a line's length is found by sizing prefixes. The search never sizes more than about
-// twice what fits: the first prefix is short, its width gives an estimate of how many
-// characters fit, a gallop from the estimate brackets the answer between a prefix that fits
-// and one that does not, and bisection over character counts closes the bracket. For text of
-// even width (Japanese) this takes three or four size queries per line.
+// Line measuring for the text layout. With the text boxes' glyph cache the longest fitting
+// prefix is found by adding the line's glyphs one at a time: a line never gets narrower as it
+// grows, so the first glyph that makes it too wide ends the prefix, and the cache gives each
+// glyph's metrics without asking the font library.
+//
+// Without the cache, or for a line with a character the cache does not serve, the font
+// library sizes prefixes, as it can only size a whole zero-terminated text. That search never
+// sizes more than about twice what fits: the first prefix is short, its width gives an
+// estimate of how many characters fit, a gallop from the estimate brackets the answer between
+// a prefix that fits and one that does not, and bisection over character counts closes the
+// bracket. For text of even width (Japanese) this takes three or four size queries per line.
+// Characters are counted only as far as a prefix reaches, never to the end of a long message.
 //
 // Where the line then breaks is the Unicode line-breaking algorithm's choice (libunibreak): the
 // last break opportunity that the fitting prefix reaches, counting the blanks that follow it as
@@ -20,6 +26,7 @@
 #include <cstring>
 
 #include "core/engine_alloc.h"
+#include "presentation/glyph_cache.h"
 
 namespace {
 
@@ -66,6 +73,7 @@ struct Prefix {
 
 // The line being measured: the text up to its first newline or its end.
 struct Line {
+  GlyphCache* cache;  // null: every width comes from the font library
   TTF_Font* font;
   const unsigned char* text;
   int bytes;
@@ -85,15 +93,18 @@ Prefix extend(const Line& line, Prefix from, int count) {
 }
 
 // The rendered width of the prefix, or -1 when the font library fails or memory is short.
+// The copy ends in zeros, not only its terminator: the library reads past the terminator of a
+// text whose last character is cut short (see kLibraryPadding).
 int prefixWidth(const Line& line, Prefix prefix) {
   char local[kStackPrefix];
   char* copy = local;
-  if (prefix.bytes >= kStackPrefix) {
-    copy = static_cast<char*>(engineMalloc(static_cast<size_t>(prefix.bytes) + 1));
+  size_t bytes = static_cast<size_t>(prefix.bytes);
+  if (bytes + kLibraryPadding > sizeof local) {
+    copy = static_cast<char*>(engineMalloc(bytes + kLibraryPadding));
     if (!copy) return -1;
   }
-  std::memcpy(copy, line.text, static_cast<size_t>(prefix.bytes));
-  copy[prefix.bytes] = '\0';
+  std::memcpy(copy, line.text, bytes);
+  std::memset(copy + bytes, 0, kLibraryPadding);
   int width = 0, height = 0;
   ++sizeQueries;
   int result = TTF_SizeUTF8(line.font, copy, &width, &height);
@@ -105,7 +116,7 @@ int prefixWidth(const Line& line, Prefix prefix) {
 struct Bracket {
   Prefix fits;
   Prefix tooWide;  // characters = -1 while no prefix is known to be too wide
-  int total;       // characters in the whole line
+  int total;       // characters in the whole line, -1 until a prefix reaches its end
 };
 
 bool tooWideKnown(const Bracket& bracket) { return bracket.tooWide.characters >= 0; }
@@ -114,6 +125,7 @@ bool tooWideKnown(const Bracket& bracket) { return bracket.tooWide.characters >=
 // failure.
 int probe(const Line& line, Bracket& bracket, int count) {
   Prefix prefix = extend(line, bracket.fits, count);
+  if (prefix.bytes == line.bytes) bracket.total = prefix.characters;
   int width = prefixWidth(line, prefix);
   if (width < 0) return -1;
   if (width <= line.width) {
@@ -129,7 +141,7 @@ int probe(const Line& line, Bracket& bracket, int count) {
 bool gallopUp(const Line& line, Bracket& bracket) {
   for (int step = 1;; step *= 2) {
     int count = bracket.fits.characters + step;
-    if (count > bracket.total) count = bracket.total;
+    if (bracket.total >= 0 && count > bracket.total) count = bracket.total;
     if (count <= bracket.fits.characters) return true;
     if (tooWideKnown(bracket) && count >= bracket.tooWide.characters) return true;
     int width = probe(line, bracket, count);
@@ -152,24 +164,25 @@ bool gallopDown(const Line& line, Bracket& bracket) {
 // Sizes the prefix that the sample's width says should just fit, then gallops from there
 // towards the side that is still open. False on failure.
 bool searchFromEstimate(const Line& line, Bracket& bracket, Prefix sample, int sampleWidth) {
-  long long estimate = bracket.total;
-  if (sampleWidth > 0) {
-    estimate = static_cast<long long>(sample.characters) * line.width / sampleWidth;
-  }
+  // A sample without width says nothing about how much fits.
+  if (sampleWidth <= 0) return gallopUp(line, bracket);
+  long long estimate = static_cast<long long>(sample.characters) * line.width / sampleWidth;
   long long lowest = bracket.fits.characters + 1;
+  // -1 while neither a prefix that is too wide nor the line's end is known.
   long long highest = tooWideKnown(bracket) ? bracket.tooWide.characters - 1 : bracket.total;
-  if (lowest > highest) return true;
+  if (highest >= 0 && lowest > highest) return true;
   if (estimate < lowest) estimate = lowest;
-  if (estimate > highest) estimate = highest;
+  if (highest >= 0 && estimate > highest) estimate = highest;
   int width = probe(line, bracket, static_cast<int>(estimate));
   if (width < 0) return false;
   return width <= line.width ? gallopUp(line, bracket) : gallopDown(line, bracket);
 }
 
-// The longest prefix of the line that fits, or characters = -1 on failure.
-Prefix longestFit(const Line& line) {
+// The longest prefix that fits, found by the font library's size queries, or characters = -1
+// on failure.
+Prefix searchFit(const Line& line) {
   Prefix failed{-1, 0};
-  Bracket bracket{{0, 0}, {-1, 0}, extend(line, {0, 0}, line.bytes).characters};
+  Bracket bracket{{0, 0}, {-1, 0}, -1};
   Prefix sample = extend(line, {0, 0}, kSampleCharacters);
   int sampleWidth = probe(line, bracket, sample.characters);
   if (sampleWidth < 0) return failed;
@@ -182,6 +195,36 @@ Prefix longestFit(const Line& line) {
     if (probe(line, bracket, count) < 0) return failed;
   }
   return bracket.fits;
+}
+
+// The longest prefix that fits, found glyph by glyph from the cache. False when the cache
+// cannot serve a character on the way, which leaves the line to the font library.
+bool cachedFit(const Line& line, Prefix* fit) {
+  GlyphRun run = kEmptyRun;
+  Prefix at{0, 0};
+  const char* text = reinterpret_cast<const char*>(line.text);
+  while (at.bytes < line.bytes) {
+    Uint16 code = 0;
+    int length = servedCharacter(text + at.bytes, line.bytes - at.bytes, &code);
+    if (length == 0) return false;
+    const CachedGlyph* glyph = findGlyph(line.cache, code);
+    if (!glyph) return false;
+    GlyphRun longer = run;
+    extendRun(line.cache, &longer, glyph);
+    if (runWidth(longer) > line.width) break;
+    run = longer;
+    at.bytes += length;
+    at.characters += 1;
+  }
+  *fit = at;
+  return true;
+}
+
+// The longest prefix of the line that fits, or characters = -1 on failure.
+Prefix longestFit(const Line& line) {
+  Prefix fit{0, 0};
+  if (glyphCacheServes(line.cache, line.font) && cachedFit(line, &fit)) return fit;
+  return searchFit(line);
 }
 
 bool isBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
@@ -243,18 +286,26 @@ int breakLine(const Line& line, Prefix fit) {
 
 }  // namespace
 
-int measureText(TTF_Font* font, const char* text, int width) {
+int measureTextWith(GlyphCache* cache, TTF_Font* font, const char* text, int width) {
   if (!font || !text || width < 0) return -1;
   const char* newline = std::strchr(text, '\n');
   size_t bytes = newline ? static_cast<size_t>(newline - text) : std::strlen(text);
   if (bytes >= static_cast<size_t>(INT_MAX)) return -1;
-  Line line{font, reinterpret_cast<const unsigned char*>(text), static_cast<int>(bytes), width,
+  Line line{cache,
+            font,
+            reinterpret_cast<const unsigned char*>(text),
+            static_cast<int>(bytes),
+            width,
             newline != nullptr};
   if (line.bytes == 0) return wholeLine(line);
   Prefix fit = longestFit(line);
   if (fit.characters < 0) return -1;
   if (fit.bytes == line.bytes) return wholeLine(line);
   return breakLine(line, fit);
+}
+
+int measureText(TTF_Font* font, const char* text, int width) {
+  return measureTextWith(nullptr, font, text, width);
 }
 
 long measureCallCount() { return sizeQueries; }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/engine_alloc.h"
+#include "presentation/glyph_cache.h"
 #include "presentation/layer_manager.h"
 #include "presentation_fixture.h"
 #include "support/text_lines.h"
@@ -131,6 +133,82 @@ TEST_F(TextBoxTest, SetTextRendersTheLinesOfTheLayout) {
   // A line of blanks alone is kept: it is how a text leaves a line empty.
   setText(manager, box, "one\n \ntwo");
   EXPECT_EQ(lineWidths(box), widthsOf({"one", " ", "two"}));
+}
+
+// The layout as it is made through the font library alone, with no glyph cache: its sizes
+// measure the lines and TTF_RenderUTF8_Solid draws them. Each line is followed by zeros, as
+// the library reads past the end of a line cut inside a character.
+std::vector<SDL_Surface*> libraryLines(TTF_Font* font, const char* text, int width) {
+  std::vector<SDL_Surface*> lines;
+  for (std::string line : layoutLines(font, text, width)) {
+    line.append(4, '\0');
+    SDL_Surface* surface = TTF_RenderUTF8_Solid(font, line.c_str(), SDL_Color{255, 255, 255, 255});
+    if (surface) lines.push_back(surface);
+  }
+  return lines;
+}
+
+// Whether two line surfaces hold the same bytes: size, palette, colour key and pixels.
+bool sameLine(SDL_Surface* a, SDL_Surface* b) {
+  if (a->w != b->w || a->h != b->h || a->pitch != b->pitch || a->flags != b->flags) return false;
+  if (a->format->colorkey != b->format->colorkey ||
+      a->format->palette->ncolors != b->format->palette->ncolors ||
+      std::memcmp(a->format->palette->colors, b->format->palette->colors,
+                  sizeof(SDL_Color) * static_cast<size_t>(a->format->palette->ncolors))) {
+    return false;
+  }
+  return std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->pitch) * a->h) == 0;
+}
+
+TEST_F(TextBoxTest, SetTextGivesTheFontLibrarysLinesByteForByte) {
+  std::string longJapanese;
+  while (longJapanese.size() < 2000 * 3)
+    longJapanese += "雨は朝から止まず、古い駅には誰もいなかった。";
+  std::string longLatin;
+  while (longLatin.size() < 1500) longLatin += "AVAST, To Wanda: the fjord lay quiet. ";
+  const struct {
+    std::string text;
+    int width;
+  } cases[] = {
+      {"Hello world again and again", 120},
+      {"AV To Wa Ty, LT AVAVAV.\nkerned pairs", 90},
+      {"「吾輩は猫である。」名前はまだ無い。どこで生れたかとんと見当がつかぬ。", 200},
+      {"これは Tirnel です。mixed 日本語 and Latin text", 150},
+      {"e\xCC\x81t\xCC\x81"
+       "e\xCC\x81 \xCC\x81"
+       "first \xE0\xB8\x81 missing",
+       80},
+      {"cut \xF0\nshort \xE6\nends \xFF", 200},
+      {"stray \xFF bytes and a \xEF\xBB\xBF"
+       "mark \xF0\x9F\x98\x80",
+       100},
+      {"  blanks   between   words  \n \nend", 100},
+      {longJapanese, 600},
+      {longLatin, 600},
+  };
+  TextBox* box = createTextBox(manager, 0, 0, 640, 480);
+  for (int pass = 0; pass < 2; ++pass) {  // the second time every glyph is cached
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text.substr(0, 40));
+      setTextBoxRect(manager, box, 0, 0, static_cast<uint16_t>(c.width), 480);
+      setText(manager, box, c.text.c_str());
+      std::vector<SDL_Surface*> expected = libraryLines(manager->font, c.text.c_str(), c.width);
+      ASSERT_EQ(box->lineCount, static_cast<int>(expected.size()));
+      for (int i = 0; i < box->lineCount; ++i) {
+        EXPECT_TRUE(sameLine(box->lines[i], expected[i])) << "line " << i;
+      }
+      for (SDL_Surface* line : expected) SDL_FreeSurface(line);
+    }
+  }
+  ASSERT_NE(manager->glyphCache, nullptr);
+  EXPECT_GT(manager->glyphCache->glyphCount, 40);  // the lines really came from the cache
+  // Choices and menu entries, which are not wrapped, too.
+  clearTextBox(manager, box);
+  addLine(manager, box, "To Wanda, AV 日本語");
+  SDL_Surface* expected =
+      TTF_RenderUTF8_Solid(manager->font, "To Wanda, AV 日本語", SDL_Color{255, 255, 255, 255});
+  EXPECT_TRUE(sameLine(box->lines[0], expected));
+  SDL_FreeSurface(expected);
 }
 
 TEST_F(TextBoxTest, LongJapaneseTextBreaksBetweenCharacters) {
@@ -289,6 +367,8 @@ TEST_F(TextBoxTest, RunningOutOfMemoryDropsLinesButKeepsTheBox) {
   EXPECT_EQ(createTextBox(manager, 0, 0, 100, 100), nullptr);
   TextBox* box = createTextBox(manager, 0, 0, 300, 100);
   ASSERT_NE(box, nullptr);
+  // Another box's line loads the glyphs first, so the next allocation is the one named below.
+  addLine(manager, createTextBox(manager, 0, 200, 300, 100), "also dropped");
   failAllocation(1);  // the line array
   addLine(manager, box, "dropped");
   EXPECT_EQ(box->lineCount, 0);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "presentation/font_path.h"
+#include "presentation/glyph_cache.h"
 #include "presentation_fixture.h"
 
 namespace {
@@ -65,10 +66,14 @@ TEST_F(TextMeasureTest, CountsTheBytesOfTheLineThatFits) {
       {"\n", "", 0, 1},
       {"\n\nabc", "", 0, 1},
   };
+  GlyphCache* cache = createGlyphCache(kGlyphCacheGlyphs, kGlyphCacheBytes);
+  ASSERT_NE(cache, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(measureText(font, c.text, width(c.widthOf) + c.extra), c.expected);
+    EXPECT_EQ(measureTextWith(cache, font, c.text, width(c.widthOf) + c.extra), c.expected);
   }
+  destroyGlyphCache(cache);
   EXPECT_EQ(measureText(nullptr, "abc", 100), -1);
   EXPECT_EQ(measureText(font, nullptr, 100), -1);
   EXPECT_EQ(measureText(font, "abc", -1), -1);
@@ -87,6 +92,30 @@ TEST_F(TextMeasureTest, SizesOnlyAFewPrefixesPerLine) {
   long japaneseQueries = measureCallCount() - before;
   EXPECT_LE(latinQueries, 12);
   EXPECT_LE(japaneseQueries, 4);
+}
+
+TEST_F(TextMeasureTest, TheGlyphCacheGivesTheFontLibrarysCountsWithoutItsSizeQueries) {
+  std::string japanese;
+  for (int i = 0; i < 40; ++i) japanese += "「日本語」の文章、";
+  std::string latin;
+  for (int i = 0; i < 20; ++i) latin += "AVAST, To Wanda: fjords, e\xCC\x81t\xCC\x81. ";
+  GlyphCache* cache = createGlyphCache(kGlyphCacheGlyphs, kGlyphCacheBytes);
+  ASSERT_NE(cache, nullptr);
+  for (const std::string& text : {japanese, latin}) {
+    for (int lineWidth : {0, 7, 20, 99, 200, 333, 600, 5000}) {
+      for (size_t start = 0; start < text.size(); start += 17) {
+        const char* p = text.c_str() + start;
+        ASSERT_EQ(measureTextWith(cache, font, p, lineWidth), measureText(font, p, lineWidth))
+            << lineWidth << " from byte " << start;
+      }
+    }
+  }
+  // Every glyph is cached now: measuring asks the font library nothing.
+  int expected = measureText(font, japanese.c_str(), 600);
+  long before = measureCallCount();
+  EXPECT_EQ(measureTextWith(cache, font, japanese.c_str(), 600), expected);
+  EXPECT_EQ(measureCallCount(), before);
+  destroyGlyphCache(cache);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // kept for the life of the archive that grows by doubling; when it cannot grow the open fails
 // with the out-of-memory code. Every entry operation maps onto one C stream call, so the
 // stream library's own rules apply: seeking past the end is allowed, and the end-of-file
-// indicator is set only by a read that went past the last byte.
+// indicator is set only by a read that went past the last byte. Names are found through a
+// hash table filled as the listing goes.
+//
+// A file is opened only when it is still a regular file: one replaced by a named pipe since
+// the listing would otherwise hold the open forever.
 //
 // With no entry open the entry operations answer as an empty, exhausted entry.
 #include "resources/directory_source.h"
@@ -15,6 +19,7 @@
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
 #include "resources/directory_listing.h"
+#include "resources/regular_file.h"
 
 namespace {
 
@@ -36,13 +41,14 @@ bool buildPath(DirectorySource* source, const char* name) {
   return true;
 }
 
+const char* entryNameAt(const void* owner, int index, size_t* length) {
+  const char* name = static_cast<const DirectorySource*>(owner)->entries[index].name;
+  *length = std::strlen(name);
+  return name;
+}
+
 int directoryFindEntry(Archive* archive, const char* name) {
-  DirectorySource* source = stateOf(archive);
-  if (!name) return -1;
-  for (int i = 0; i < source->count; ++i) {
-    if (std::strcmp(source->entries[i].name, name) == 0) return i;
-  }
-  return -1;
+  return findIndexedName(&stateOf(archive)->names, name);
 }
 
 int directoryOpenEntryAt(Archive* archive, int index) {
@@ -50,8 +56,8 @@ int directoryOpenEntryAt(Archive* archive, int index) {
   if (index < 0 || index >= source->count) return ArchiveNoEntry;
   if (source->openFile) return ArchiveBusy;
   if (!buildPath(source, source->entries[index].name)) return ArchiveNoMemory;
-  // The file may have gone since the listing.
-  source->openFile = std::fopen(source->path, "rb");
+  // The file may have gone since the listing, or become something other than a file.
+  source->openFile = openRegularFile(source->path, nullptr);
   if (!source->openFile) return ArchiveNoEntry;
   source->openIndex = index;
   return ArchiveOk;
@@ -72,6 +78,7 @@ int directoryCloseEntry(Archive* archive) {
 }
 
 void freeSource(DirectorySource* source) {
+  freeNameIndex(&source->names);
   if (source->entries) {
     for (int i = 0; i < source->count; ++i) engineFree(source->entries[i].name);
   }
@@ -131,6 +138,7 @@ bool addEntry(DirectorySource* source, const DirectoryItem& item) {
   if (!growArrayOf(&source->entries, &source->capacity, source->count + 1, 1)) return false;
   char* name = engineStrdup(item.name);
   if (!name) return false;
+  addIndexedName(&source->names, name, std::strlen(name));
   source->entries[source->count++] = DirectoryEntry{item.size, name};
   return true;
 }
@@ -150,6 +158,7 @@ DirectorySource* createSourceState(const char* name) {
   auto* source = static_cast<DirectorySource*>(engineCalloc(1, sizeof(DirectorySource)));
   if (!source) return nullptr;
   source->openIndex = -1;
+  initNameIndex(&source->names, source, entryNameAt);
   source->capacity = 1;
   source->pathCapacity = static_cast<int>(std::strlen(name)) + 2;
   source->directoryName = engineStrdup(name);

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "resources/name_index.h"
+
 struct Archive;
 
 struct DirectoryEntry {
@@ -22,6 +24,7 @@ struct DirectorySource {
   int openIndex;     // -1 when no entry is open
   DirectoryEntry* entries;
   char* directoryName;
+  NameIndex names;  // the entries by name
 };
 
 // 1 when the name is a directory that can be listed, else 0.

@@ -2,12 +2,20 @@
 // whose first field is the name) over a file that stays open. The index is built in one pass:
 // a block with an empty name is passed over, any other block is a member whose data follows it
 // and whose size says how many blocks to skip. A name filling all 100 bytes of its field ends
-// there; it never runs on into the next field.
+// there; it never runs on into the next field. The pass reads the file in large pieces and
+// takes the headers that lie inside a piece from it, so a file of many small members costs a
+// read per piece rather than a seek and a read per member; a member too large for the piece
+// is stepped over by reading the next piece from where the next header lies.
+//
+// A member's size is what its header claims, cut to the bytes the file really holds after
+// the header: a damaged or cut-short file cannot make a reader expect (or allocate for) more
+// than is there. Names are found through a hash table filled as the scan goes.
 //
 // Positions are kept by the source, not the file, so that reads and seeks are clamped to the
-// member: getChar and read stop at its size, seek stays within 0..size. A member whose data is
-// cut short by the end of the file keeps the size its header claims; reads there deliver
-// nothing (read counts only items the file really held). With no entry open the entry
+// member: getChar and read stop at its size, seek stays within 0..size. Single bytes and small
+// reads go through the stream's buffer; a large read goes straight from the file into the
+// caller's buffer, as fread itself does with a large read at an aligned place. The stream is
+// put at the position only when a byte is next read through it. With no entry open the entry
 // operations answer as an empty, exhausted entry.
 #include "resources/tar_source.h"
 
@@ -18,6 +26,7 @@
 #include "core/array_growth.h"
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
+#include "resources/regular_file.h"
 
 namespace {
 
@@ -28,20 +37,22 @@ using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 constexpr int kSizeOffset = 123;
 constexpr int kSizePlaces = 12;
+// Headers are read from the file in pieces of this size (128 blocks).
+constexpr int kScanPieceSize = 65536;
+// Reads of at least this many bytes go past the stream's buffer, which would only add a copy
+// and, at a member's unaligned start, split the read in two.
+constexpr size_t kDirectReadSize = 8192;
 
 TarSource* stateOf(Archive* archive) { return static_cast<TarSource*>(archive->state); }
 
-size_t nameLength(const TarIndexEntry& entry) { return strnlen(entry.header, kTarNameLength); }
+const char* memberNameAt(const void* owner, int index, size_t* length) {
+  const TarIndexEntry& entry = static_cast<const TarSource*>(owner)->index[index];
+  *length = strnlen(entry.header, kTarNameLength);
+  return entry.header;
+}
 
 int tarFindEntry(Archive* archive, const char* name) {
-  TarSource* source = stateOf(archive);
-  if (!name) return -1;
-  size_t length = std::strlen(name);
-  for (int i = 0; i < source->count; ++i) {
-    const TarIndexEntry& entry = source->index[i];
-    if (nameLength(entry) == length && std::memcmp(entry.header, name, length) == 0) return i;
-  }
-  return -1;
+  return findIndexedName(&stateOf(archive)->names, name);
 }
 
 int tarOpenEntryAt(Archive* archive, int index) {
@@ -49,7 +60,7 @@ int tarOpenEntryAt(Archive* archive, int index) {
   if (index < 0 || index >= source->count) return ArchiveNoEntry;
   if (source->openIndex != -1) return ArchiveBusy;
   const TarIndexEntry& entry = source->index[index];
-  std::fseek(source->file, entry.dataOffset, SEEK_SET);
+  source->streamPlaced = 0;
   source->openIndex = index;
   source->entryPosition = 0;
   source->entryLength = entry.size;
@@ -75,17 +86,40 @@ int tarCloseEntry(Archive* archive) {
 void tarDestroy(Archive* archive) {
   TarSource* source = stateOf(archive);
   std::fclose(source->file);
+  freeNameIndex(&source->names);
   engineFree(source->index);
   engineFree(source);
   engineFree(archive);
 }
 
+// Puts the stream at the position, which seeks and large reads leave to the next byte read
+// through the stream.
+void placeStream(TarSource* source) {
+  if (source->streamPlaced) return;
+  std::fseek(source->file, source->entryStart + source->entryPosition, SEEK_SET);
+  source->streamPlaced = 1;
+}
+
 int tarGetChar(Archive* archive) {
   TarSource* source = stateOf(archive);
   if (source->entryPosition >= source->entryLength) return -1;
-  // Past the physical end of a cut-short file this is EOF, and the position still moves on.
-  source->entryPosition++;
-  return std::fgetc(source->file);
+  placeStream(source);
+  // The file can only fall short here when it was cut after the archive was opened.
+  int c = std::fgetc(source->file);
+  if (c != EOF) source->entryPosition++;
+  return c;
+}
+
+// Whole items read at the position: through the stream when they are few bytes, straight
+// from the file when they are many.
+size_t readItems(TarSource* source, void* buffer, size_t itemSize, size_t count) {
+  if (itemSize * count < kDirectReadSize) {
+    placeStream(source);
+    return std::fread(buffer, itemSize, count, source->file);
+  }
+  source->streamPlaced = 0;
+  long long offset = source->entryStart + source->entryPosition;
+  return readFileAt(source->file, offset, buffer, itemSize * count) / itemSize;
 }
 
 int tarRead(Archive* archive, void* buffer, int itemSize, int itemCount) {
@@ -93,10 +127,10 @@ int tarRead(Archive* archive, void* buffer, int itemSize, int itemCount) {
   long long left = static_cast<long long>(source->entryLength) - source->entryPosition;
   if (itemSize <= 0 || itemCount <= 0 || left <= 0) return 0;
   // Every item that starts before the end is read whole, the last one possibly running on
-  // into whatever follows the member in the file; one fread does them all.
+  // into whatever follows the member in the file; one read does them all.
   long long starting = (left + itemSize - 1) / itemSize;
   size_t wanted = static_cast<size_t>(starting < itemCount ? starting : itemCount);
-  size_t got = std::fread(buffer, static_cast<size_t>(itemSize), wanted, source->file);
+  size_t got = readItems(source, buffer, static_cast<size_t>(itemSize), wanted);
   long long position = source->entryPosition + static_cast<long long>(got) * itemSize;
   source->entryPosition = position > INT_MAX ? INT_MAX : static_cast<int>(position);
   return static_cast<int>(got);
@@ -109,8 +143,8 @@ int tarSeek(Archive* archive, int offset, int origin) {
     return ArchiveBadOrigin;
   }
   if (source->openIndex == -1) return ArchiveOk;
-  std::fseek(source->file, source->entryStart + target, SEEK_SET);
   source->entryPosition = target;
+  source->streamPlaced = 0;
   return ArchiveOk;
 }
 
@@ -133,27 +167,62 @@ bool reserveSlot(TarSource* source) {
   return growArrayOf(&source->index, &source->capacity, source->count + 1, 1);
 }
 
+// The piece of the file that the scan reads headers from.
+struct ScanPiece {
+  FILE* file;
+  long long fileSize;
+  unsigned char* bytes;
+  long long capacity;  // bytes' size: a large piece, or one block when memory is short
+  long long start;     // file offset of bytes[0]
+  long long length;
+};
+
+// Copies the block at offset into header, reading the piece that starts there when the block
+// is not inside the piece held; false when the file cannot deliver a whole block.
+bool readBlock(ScanPiece* piece, long long offset, char* header) {
+  if (offset < piece->start || offset + kTarBlockSize > piece->start + piece->length) {
+    long long wanted = piece->fileSize - offset;
+    if (wanted > piece->capacity) wanted = piece->capacity;
+    piece->start = offset;
+    piece->length = static_cast<long long>(
+        readFileAt(piece->file, offset, piece->bytes, static_cast<size_t>(wanted)));
+    if (piece->length < kTarBlockSize) return false;
+  }
+  std::memcpy(header, piece->bytes + (offset - piece->start), kTarBlockSize);
+  return true;
+}
+
 // Scans the header blocks once. The scan ends at the last whole block, when the index cannot
 // grow, or at a size that no entry can have, since the members after it cannot be located.
-void buildIndex(TarSource* source, long fileSize) {
-  long offset = 0;
-  while (fileSize - offset >= kTarBlockSize) {
+void scanHeaders(TarSource* source, ScanPiece* piece) {
+  long long offset = 0;
+  while (piece->fileSize - offset >= kTarBlockSize) {
     if (!reserveSlot(source)) return;
     TarIndexEntry& entry = source->index[source->count];
-    if (std::fread(entry.header, kTarBlockSize, 1, source->file) != 1) return;
+    if (!readBlock(piece, offset, entry.header)) return;
     if (entry.header[0] == '\0') {
       offset += kTarBlockSize;
       continue;
     }
     int size = tarHeaderSize(entry.header);
     if (size < 0) return;
-    entry.size = size;
-    entry.dataOffset = offset + kTarBlockSize;
-    long blocks = 1 + size / kTarBlockSize + (size % kTarBlockSize != 0 ? 1 : 0);
+    entry.dataOffset = static_cast<long>(offset + kTarBlockSize);
+    long long held = piece->fileSize - entry.dataOffset;
+    entry.size = size < held ? size : static_cast<int>(held);
+    long long blocks = 1 + size / kTarBlockSize + (size % kTarBlockSize != 0 ? 1 : 0);
     offset += blocks * kTarBlockSize;
-    if (std::fseek(source->file, offset, SEEK_SET) != 0) return;
+    addIndexedName(&source->names, entry.header, strnlen(entry.header, kTarNameLength));
     source->count++;
   }
+}
+
+void buildIndex(TarSource* source, long long fileSize) {
+  unsigned char block[kTarBlockSize];
+  auto* large = static_cast<unsigned char*>(engineMalloc(kScanPieceSize));
+  ScanPiece piece = {
+      source->file, fileSize, large ? large : block, large ? kScanPieceSize : kTarBlockSize, 0, 0};
+  scanHeaders(source, &piece);
+  engineFree(large);
 }
 
 }  // namespace
@@ -168,16 +237,15 @@ int tarHeaderSize(const char* header) {
 }
 
 int probeTar(const char* name) {
-  if (!name) return 0;
-  FileHandle file(std::fopen(name, "rb"));
+  FileHandle file(openRegularFile(name, nullptr));
   if (!file) return 0;
   char block[kTarBlockSize];
   return std::fread(block, kTarBlockSize, 1, file.get()) == 1 ? 1 : 0;
 }
 
 Archive* openTarSource(const char* name) {
-  if (!name) return nullptr;
-  FileHandle file(std::fopen(name, "rb"));
+  long long fileSize = 0;
+  FileHandle file(openRegularFile(name, &fileSize));
   if (!file) return nullptr;
   auto* source = static_cast<TarSource*>(engineCalloc(1, sizeof(TarSource)));
   auto* archive = static_cast<Archive*>(engineMalloc(sizeof(Archive)));
@@ -191,10 +259,8 @@ Archive* openTarSource(const char* name) {
   source->capacity = 1;
   source->index = index;
   source->openIndex = -1;
-  std::fseek(file.get(), 0, SEEK_END);
-  long fileSize = std::ftell(file.get());
-  std::rewind(file.get());
   source->file = file.release();
+  initNameIndex(&source->names, source, memberNameAt);
   buildIndex(source, fileSize);
   archive->state = source;
   archive->ops = &tarOps;

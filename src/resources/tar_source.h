@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "resources/name_index.h"
+
 struct Archive;
 
 constexpr int kTarBlockSize = 512;
@@ -13,7 +15,7 @@ constexpr int kTarNameLength = 100;
 
 struct TarIndexEntry {
   long dataOffset;  // file offset of the first data byte: the header's offset + 512
-  int size;
+  int size;         // as the header claims it, cut to the bytes the file holds after dataOffset
   char header[kTarBlockSize];  // the whole header block; the name is its first field
 };
 
@@ -26,12 +28,14 @@ struct TarSource {
   long entryStart;
   int entryLength;
   int entryPosition;
+  int streamPlaced;  // nonzero while the stream stands at entryStart + entryPosition
+  NameIndex names;   // the members by name
 };
 
-// 1 when the name is a file from which a first 512-byte block can be read, else 0.
+// 1 when the name is a regular file from which a first 512-byte block can be read, else 0.
 int probeTar(const char* name);
-// The tar file as an archive (possibly without entries), or null when the file cannot be
-// opened or memory is short.
+// The tar file as an archive (possibly without entries), or null when the name is not a
+// regular file that opens for reading, or memory is short.
 Archive* openTarSource(const char* name);
 // The size field of a header: the twelve characters from offset 123, each digit counted at its
 // decimal value, each other character as 0, in base-8 places. -1 when the sum does not fit an

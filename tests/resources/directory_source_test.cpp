@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -62,6 +63,36 @@ TEST(DirectorySource, OpenChecksRangeBeforeBusyAndNoticesVanishedFiles) {
   std::filesystem::remove("ga/b.txt");
   EXPECT_EQ(archiveOpenEntry(archive, "b.txt"), ArchiveNoEntry);
   EXPECT_EQ(archiveOpenEntry(archive, "a.txt"), ArchiveOk);
+  archiveDestroy(archive);
+}
+
+TEST(DirectorySource, FileThatBecameAPipeSinceTheListingIsNoEntry) {
+  writeFile("ga/a.txt", "a");
+  writeFile("ga/b.txt", "b");
+  Archive* archive = openGameArchive("ga");
+  ASSERT_NE(archive, nullptr);
+  std::filesystem::remove("ga/b.txt");
+  ASSERT_EQ(mkfifo("ga/b.txt", 0644), 0);
+  alarm(10);  // should the open wait on the pipe after all, the test ends instead of hanging
+  EXPECT_EQ(archiveOpenEntry(archive, "b.txt"), ArchiveNoEntry);
+  alarm(0);
+  EXPECT_EQ(readEntry(archive, "a.txt"), "a");
+  archiveDestroy(archive);
+}
+
+TEST(DirectorySource, EveryFileIsFoundByItsName) {
+  for (int i = 0; i < 300; ++i) writeFile("ga/f" + std::to_string(i), std::to_string(i));
+  Archive* archive = openDirectorySource("ga");
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archiveEntryCount(archive), 300);
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "f" + std::to_string(i);
+    int index = archiveFindEntry(archive, name.c_str());
+    ASSERT_GE(index, 0) << name;
+    EXPECT_STREQ(static_cast<DirectorySource*>(archive->state)->entries[index].name, name.c_str());
+  }
+  EXPECT_EQ(archiveFindEntry(archive, "f300"), -1);
+  EXPECT_EQ(archiveFindEntry(archive, "f"), -1);
   archiveDestroy(archive);
 }
 

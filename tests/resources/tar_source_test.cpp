@@ -1,8 +1,12 @@
 #include "resources/tar_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +142,46 @@ TEST(TarSource, SeekStaysWithinTheMember) {
   archiveDestroy(archive);
 }
 
+TEST(TarSource, BytesSmallReadsLargeReadsAndSeeksInterleave) {
+  std::string data(100000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+  Archive* archive = openTar(makeTar({{"before", "xxxx"}, {"e", data}, {"after", "yy"}}));
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archiveOpenEntry(archive, "e"), ArchiveOk);
+  // Each step: a seek to (when not -1), then a read of count items of size bytes, or (size 0)
+  // one getChar; small reads go through the stream, large ones past it.
+  struct Step {
+    int seekTo, size, count;
+  };
+  const Step steps[] = {{-1, 0, 0},    {-1, 1, 10},       {-1, 1, 20000}, {-1, 0, 0},
+                        {20005, 1, 3}, {50000, 1, 30000}, {-1, 0, 0},     {10, 7, 3000},
+                        {-1, 1, 100},  {99990, 1, 20000}, {-1, 0, 0},     {0, 1, 100000}};
+  int position = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(position);
+    if (step.seekTo >= 0) {
+      ASSERT_EQ(archiveSeek(archive, step.seekTo, 0), 0);
+      position = step.seekTo;
+    }
+    if (step.size == 0 && position == 100000) {
+      EXPECT_EQ(archiveGetChar(archive), -1);
+    } else if (step.size == 0) {
+      EXPECT_EQ(archiveGetChar(archive), static_cast<unsigned char>(data[position]));
+      ++position;
+    } else {
+      std::string got(static_cast<size_t>(step.size) * step.count, '?');
+      int expected = std::min(step.count, (100000 - position + step.size - 1) / step.size);
+      ASSERT_EQ(archiveRead(archive, got.data(), step.size, step.count), expected);
+      EXPECT_TRUE(got.substr(0, expected * step.size) ==
+                  data.substr(position, expected * step.size));
+      position += expected * step.size;
+    }
+    EXPECT_EQ(archiveTell(archive), position);
+  }
+  EXPECT_NE(archiveAtEnd(archive), 0);
+  archiveDestroy(archive);
+}
+
 TEST(TarSource, OpenChecksRangeBeforeBusy) {
   writeFile("t.tar", makeTar({{"a", "1"}, {"b", "2"}}));
   Archive* archive = openTarSource("t.tar");
@@ -148,7 +192,7 @@ TEST(TarSource, OpenChecksRangeBeforeBusy) {
   archiveDestroy(archive);
 }
 
-TEST(TarSource, FileCutShortKeepsTheClaimedSizeButDeliversOnlyWhatIsThere) {
+TEST(TarSource, MemberCutShortHoldsOnlyWhatTheFileHolds) {
   const std::string data(1000, 'd');
   // The first member's data stops after 100 bytes; the second header is gone altogether.
   TarOptions cut;
@@ -157,14 +201,30 @@ TEST(TarSource, FileCutShortKeepsTheClaimedSizeButDeliversOnlyWhatIsThere) {
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(entryNames(tarUnder(archive)), (std::vector<std::string>{"cut"}));
   ASSERT_EQ(archiveOpenEntry(archive, "cut"), ArchiveOk);
-  EXPECT_EQ(archiveEntrySize(archive), 1000);
+  EXPECT_EQ(archiveEntrySize(archive), 100);
   std::vector<char> buffer(2000);
   EXPECT_EQ(archiveRead(archive, buffer.data(), 1, 2000), 100);
-  EXPECT_EQ(archiveTell(archive), 100);
-  EXPECT_EQ(archiveGetChar(archive), -1);  // past the physical end
-  EXPECT_EQ(archiveTell(archive), 101);
-  EXPECT_EQ(archiveSeek(archive, 0, 2), 0);
+  EXPECT_EQ(std::string(buffer.data(), 100), data.substr(0, 100));
   EXPECT_NE(archiveAtEnd(archive), 0);
+  EXPECT_EQ(archiveGetChar(archive), -1);
+  EXPECT_EQ(archiveTell(archive), 100);
+  EXPECT_EQ(archiveSeek(archive, 0, 2), 0);
+  EXPECT_EQ(archiveTell(archive), 100);
+  archiveDestroy(archive);
+}
+
+TEST(TarSource, ClaimedSizeBeyondTheFileIsNeverTheEntrySize) {
+  // A reader sizes its buffer by entrySize; a header claiming 2 GiB - 1 over ten bytes of
+  // data must not make it ask for 2 GiB.
+  std::string tar = makeTar({{"huge", "0123456789"}});
+  std::memcpy(&tar[124], "17777777777", 11);
+  Archive* archive = openTar(tar);
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archiveOpenEntry(archive, "huge"), ArchiveOk);
+  // Its data block and the two zero blocks after it are all the file holds.
+  EXPECT_EQ(archiveEntrySize(archive), 3 * 512);
+  EXPECT_EQ(readToEnd(archive).substr(0, 10), "0123456789");
+  EXPECT_EQ(archiveTell(archive), 3 * 512);
   archiveDestroy(archive);
 }
 
@@ -195,6 +255,55 @@ TEST(TarSource, AnyFileOfAWholeBlockIsATarFile) {
   writeFile("small", std::string(511, 'q'));
   EXPECT_EQ(probeTar("small"), 0);
   EXPECT_EQ(probeTar("missing"), 0);
+}
+
+TEST(TarSource, OnlyARegularFileIsATarFile) {
+  ASSERT_EQ(mkfifo("ga", 0644), 0);  // opening it for reading would wait for a writer
+  std::filesystem::create_directories("ta");
+  writeFile("ta/a", std::string(600, 'a'));
+  // A watchdog: should an open wait on the pipe after all, the test ends instead of hanging.
+  alarm(10);
+  EXPECT_EQ(probeTar("ga"), 0);
+  EXPECT_EQ(openTarSource("ga"), nullptr);
+  EXPECT_EQ(openGameArchive("ga"), nullptr);
+  EXPECT_EQ(probeTar("ta"), 0);
+  EXPECT_EQ(openTarSource("ta"), nullptr);
+  alarm(0);
+}
+
+TEST(TarSource, FirstMemberOfANameWins) {
+  Archive* archive = openTar(
+      makeTar({{"same", "first"}, {"other", "o"}, {"same", "second"}, {"x", "x1"}, {"x", "x2"}}));
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(archiveEntryCount(archive), 5);
+  EXPECT_EQ(archiveFindEntry(archive, "same"), 0);
+  EXPECT_EQ(archiveFindEntry(archive, "x"), 3);
+  EXPECT_EQ(readEntry(archive, "same"), "first");
+  // The later member stays reachable by its index.
+  ASSERT_EQ(archiveOpenEntryAt(archive, 2), ArchiveOk);
+  EXPECT_EQ(readToEnd(archive), "second");
+  archiveDestroy(archive);
+}
+
+TEST(TarSource, MembersOnBothSidesOfEveryReadPieceAreIndexed) {
+  // Sizes that put headers at every place in a 64 KiB piece, and members far larger than a
+  // piece, whose headers lie beyond the piece that holds their predecessor.
+  const size_t sizes[] = {0, 1, 511, 512, 513, 70000, 200, 300000, 1024, 65536, 65024, 7};
+  std::vector<TarMember> members;
+  for (int i = 0; i < 150; ++i) {
+    std::string data(sizes[i % std::size(sizes)], static_cast<char>('a' + i % 26));
+    if (!data.empty()) data[0] = static_cast<char>(i);
+    members.push_back({"m" + std::to_string(i), data});
+  }
+  Archive* archive = openTar(makeTar(members));
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archiveEntryCount(archive), 150);
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(archiveFindEntry(archive, members[i].name.c_str()), i);
+    EXPECT_TRUE(readEntry(archive, members[i].name.c_str()) == members[i].data);
+  }
+  archiveDestroy(archive);
 }
 
 TEST(TarSource, IndexThatCannotGrowStopsTheScan) {

@@ -4,10 +4,13 @@
 // signature with a damaged header refuses the open. The set in force is swapped into the
 // archive record's operation table, so a plain entry costs one extra call per operation.
 //
-// A compressed entry is decoded on demand: compressed input is loaded in pieces of 1 KiB into
-// the layer's input buffer, and inflate writes into a 64 KiB window from which bytes are
+// A compressed entry is decoded on demand: compressed input is loaded in pieces into the
+// layer's input buffer, and inflate writes into a 64 KiB window from which bytes are
 // delivered; the window is refilled from its start once everything in it has been taken. Both
-// buffers belong to the layer and are allocated once per archive. The decoded size comes from
+// buffers belong to the layer and are allocated once per archive. The first piece is the
+// entry's first 1 KiB, which must hold the header and is all that inflate sees at open; the
+// pieces after it are 64 KiB, since inflate's output does not depend on how its input is cut
+// and fewer, larger calls cost less. The decoded size comes from
 // the gzip trailer (ISIZE); neither CRC is checked. Seeking forward decodes and discards,
 // seeking backward reopens the entry and decodes from its start.
 //
@@ -116,22 +119,20 @@ int decodedInWindow(const GzipLayer* layer) {
   return kGzipWindowSize - static_cast<int>(layer->stream.avail_out);
 }
 
-// Loads the next piece of compressed input. A source that cannot deliver it has no more.
-void loadPiece(GzipLayer* layer) {
-  int size = layer->compressedLeft < kGzipPieceSize ? layer->compressedLeft : kGzipPieceSize;
-  if (size > 0 && archiveRead(layer->source, layer->input, size, 1) != 1) {
-    size = 0;
-    layer->compressedLeft = 0;
-  }
-  layer->compressedLeft -= size;
+// Loads the next piece of compressed input, of at most limit bytes. A source that delivers
+// less than asked has no more to give.
+void loadPiece(GzipLayer* layer, int limit) {
+  int size = layer->compressedLeft < limit ? layer->compressedLeft : limit;
+  int got = size > 0 ? archiveRead(layer->source, layer->input, 1, size) : 0;
+  layer->compressedLeft = got < size ? 0 : layer->compressedLeft - size;
   layer->stream.next_in = layer->input;
-  layer->stream.avail_in = static_cast<uInt>(size);
+  layer->stream.avail_in = static_cast<uInt>(got);
 }
 
 void refill(GzipLayer* layer) {
   if (layer->stream.avail_in > 0 || layer->compressedLeft <= 0) return;
   if (archiveAtEnd(layer->source)) return;
-  loadPiece(layer);
+  loadPiece(layer, kGzipInputSize);
   if (layer->compressedLeft == 0) layer->flushMode = Z_FINISH;
 }
 
@@ -290,7 +291,7 @@ int openPlain(Archive* archive, int index) {
 void loadFirstPiece(GzipLayer* layer, int length) {
   archiveSeek(layer->source, 0, 0);
   layer->compressedLeft = length;
-  loadPiece(layer);
+  loadPiece(layer, kGzipPieceSize);
   auto header = static_cast<uInt>(layer->headerLength);
   if (layer->stream.avail_in > header) {
     layer->stream.next_in += header;
@@ -299,7 +300,7 @@ void loadFirstPiece(GzipLayer* layer, int length) {
   }
   archiveSeek(layer->source, layer->headerLength, 0);
   layer->compressedLeft = length - layer->headerLength;
-  loadPiece(layer);
+  loadPiece(layer, kGzipPieceSize);
 }
 
 // Starts inflate on the data after the header.

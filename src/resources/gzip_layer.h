@@ -8,7 +8,10 @@
 
 struct Archive;
 
+// The first piece of an entry's input, which holds its header and decides at open whether the
+// data is refused; later pieces fill the whole input buffer.
 constexpr int kGzipPieceSize = 1024;
+constexpr int kGzipInputSize = 65536;
 constexpr int kGzipWindowSize = 65536;
 
 struct GzipLayer {
@@ -20,7 +23,7 @@ struct GzipLayer {
   int headerLength;     // where the deflate data starts in the entry
   int windowRead;       // next undelivered byte in window
   int flushMode;        // Z_NO_FLUSH, then Z_FINISH once the last piece has been loaded
-  unsigned char input[kGzipPieceSize];
+  unsigned char input[kGzipInputSize];
   unsigned char window[kGzipWindowSize];
   int compressedLeft;  // bytes of the entry not yet loaded into input
   z_stream stream;

@@ -1,6 +1,9 @@
 // Reading archive entries, each figure beside its reference measured in the same run: a plain
 // entry (directory and tar) beside fread of the same file, a compressed entry beside zlib's own
-// inflate of the same gzip file. Fixtures are made once in a temporary directory.
+// inflate of the same gzip file with 64 KiB buffers. Finding an entry by name is measured in
+// tar files of 100, 10,000 and 100,000 members, each size the reference of the others, beside
+// a comparison of every name in order; opening a tar file of 10,000 members beside reading
+// the whole file once with fread. Fixtures are made once in a temporary directory.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,11 +54,31 @@ struct Fixture {
   Archive* tarArchive;
 };
 
-const Fixture& fixture() {
-  static Fixture made = [] {
+// The fixtures' directory, removed again when the program ends (the tar files of many members
+// take some 70 MB).
+const std::string& benchDirectory() {
+  static std::string root = [] {
     char pattern[] = "/tmp/tirnel-bench-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
-    std::string root = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(benchDirectory(), ignored);
+    });
+    return std::string(pattern);
+  }();
+  return root;
+}
+
+// Writes the bytes to a file of the fixtures' directory and returns its path.
+std::string benchFile(const std::string& name, const std::string& bytes) {
+  std::string path = benchDirectory() + "/" + name;
+  writeBytes(path, bytes);
+  return path;
+}
+
+const Fixture& fixture() {
+  static Fixture made = [] {
+    std::string root = benchDirectory();
     std::string data = sampleBytes();
     std::string packed = gzipBytes(data);
     mkdir((root + "/ga").c_str(), 0755);
@@ -104,11 +129,11 @@ void BM_ReferenceFread(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
 }
 
-// zlib decoding the same gzip file itself: fread pieces in, a 64 KiB window out. Like the
+// zlib decoding the same gzip file itself: 64 KiB fread pieces in, a 64 KiB window out. Like the
 // engine it inflates the raw deflate data after the 10-byte header and checks no CRC.
 void BM_ReferenceZlibInflate(benchmark::State& state) {
   std::string path = fixture().directory + "/ga/packed";
-  std::vector<unsigned char> input(16384), output(kChunk);
+  std::vector<unsigned char> input(kChunk), output(kChunk);
   for (auto _ : state) {
     FILE* file = std::fopen(path.c_str(), "rb");
     std::fseek(file, 10, SEEK_SET);
@@ -135,8 +160,152 @@ void BM_ReferenceZlibInflate(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
 }
 
+// ---- Many members ----
+
+unsigned nextRandom(unsigned* seed) {
+  *seed = *seed * 1103515245u + 12345u;
+  return *seed >> 16;
+}
+
+// Names as a game's image archive has them: a folder per chapter, a numbered file in each.
+std::string memberName(int i) {
+  return "chapter" + std::to_string(i % 12) + "/image" + std::to_string(i) + ".png";
+}
+
+// A tar file of count members under memberName, each with up to dataLimit bytes of data (a
+// data limit of 0 makes every member empty), and every member name once in a shuffled order,
+// the names side by side in one block so that walking them costs the look-ups no misses.
+struct ManyMembers {
+  std::string path;
+  std::string shuffled;  // the names, each ended by a NUL
+  std::vector<size_t> starts;
+};
+
+const ManyMembers& manyMembers(int count, int dataLimit) {
+  static std::map<std::pair<int, int>, ManyMembers> made;
+  auto found = made.find({count, dataLimit});
+  if (found != made.end()) return found->second;
+  std::vector<TarMember> members;
+  std::vector<int> order;
+  unsigned seed = 7;
+  for (int i = 0; i < count; ++i) {
+    size_t size = dataLimit > 0 ? nextRandom(&seed) % dataLimit : 0;
+    members.emplace_back(memberName(i), std::string(size, 'd'));
+    order.push_back(i);
+  }
+  for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[nextRandom(&seed) % i]);
+  ManyMembers many;
+  for (int i : order) {
+    many.starts.push_back(many.shuffled.size());
+    many.shuffled += memberName(i) + '\0';
+  }
+  many.path = benchFile("many-" + std::to_string(count) + "-" + std::to_string(dataLimit),
+                        makeTar(members));
+  return made.emplace(std::make_pair(count, dataLimit), std::move(many)).first->second;
+}
+
+// The names of 64 members spread evenly over an archive of count members.
+std::vector<std::string> spreadNames(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 64; ++i) names.push_back(memberName(static_cast<int>(1LL * i * count / 64)));
+  return names;
+}
+
+Archive* openMany(benchmark::State& state) {
+  const ManyMembers& many = manyMembers(static_cast<int>(state.range(0)), 0);
+  Archive* archive = openGameArchive(many.path.c_str());
+  if (!archive || archiveEntryCount(archive) != state.range(0)) {
+    state.SkipWithError("cannot open the tar file");
+    archiveDestroy(archive);
+    return nullptr;
+  }
+  return archive;
+}
+
+// The cost of a look-up itself: 64 names spread over the archive, found in turn, so that what
+// they touch stays in the cache whatever the archive's size.
+void BM_FindEntry(benchmark::State& state) {
+  Archive* archive = openMany(state);
+  if (!archive) return;
+  std::vector<std::string> names = spreadNames(static_cast<int>(state.range(0)));
+  size_t next = 0;
+  for (auto _ : state) {
+    int index = archiveFindEntry(archive, names[next].c_str());
+    benchmark::DoNotOptimize(index);
+    next = (next + 1) % names.size();
+  }
+  archiveDestroy(archive);
+}
+
+// The reference: the same look-ups as a comparison of every member's name in order.
+void BM_ReferenceCompareInOrder(benchmark::State& state) {
+  std::vector<std::string> inOrder;
+  for (int i = 0; i < state.range(0); ++i) inOrder.push_back(memberName(i));
+  std::vector<std::string> names = spreadNames(static_cast<int>(state.range(0)));
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::string& name = names[next];
+    int index = -1;
+    for (size_t i = 0; i < inOrder.size(); ++i) {
+      if (inOrder[i] == name) {
+        index = static_cast<int>(i);
+        break;
+      }
+    }
+    benchmark::DoNotOptimize(index);
+    next = (next + 1) % names.size();
+  }
+}
+
+// Every member once, in a shuffled order: in a large archive each look-up then also waits for
+// memory that no earlier look-up brought into the cache.
+void BM_FindEntryShuffled(benchmark::State& state) {
+  Archive* archive = openMany(state);
+  if (!archive) return;
+  const ManyMembers& many = manyMembers(static_cast<int>(state.range(0)), 0);
+  size_t next = 0;
+  for (auto _ : state) {
+    int index = archiveFindEntry(archive, many.shuffled.data() + many.starts[next]);
+    benchmark::DoNotOptimize(index);
+    if (++next == many.starts.size()) next = 0;
+  }
+  archiveDestroy(archive);
+}
+
+// Opening (and destroying) a tar file of members with up to 2 KiB of data each.
+void BM_OpenTar(benchmark::State& state) {
+  const ManyMembers& many = manyMembers(static_cast<int>(state.range(0)), 2048);
+  for (auto _ : state) {
+    Archive* archive = openGameArchive(many.path.c_str());
+    bool whole = archiveEntryCount(archive) == state.range(0);
+    archiveDestroy(archive);
+    if (!whole) {
+      state.SkipWithError("the tar file lost members");
+      return;
+    }
+  }
+}
+
+// The reference: reading the same file once from start to end with fread in 64 KiB pieces.
+void BM_ReferenceFreadTar(benchmark::State& state) {
+  const ManyMembers& many = manyMembers(static_cast<int>(state.range(0)), 2048);
+  std::vector<char> buffer(kChunk);
+  for (auto _ : state) {
+    FILE* file = std::fopen(many.path.c_str(), "rb");
+    size_t total = 0;
+    for (size_t got; (got = std::fread(buffer.data(), 1, kChunk, file)) > 0;) total += got;
+    std::fclose(file);
+    benchmark::DoNotOptimize(total);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_FindEntry)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ReferenceCompareInOrder)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FindEntryShuffled)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ReferenceFreadTar)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTar)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDirectoryEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTarEntry)->Unit(benchmark::kMillisecond);

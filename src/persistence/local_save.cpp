@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "core/diagnostics.h"
+#include "core/library_faults.h"
 #include "persistence/save_document.h"
 #include "persistence/save_file.h"
 #include "resources/xml_query.h"
@@ -40,7 +41,7 @@ void slotPath(char (&path)[kPathSize], int slot) {
 }
 
 bool addText(xmlNodePtr parent, const char* text) {
-  xmlNodePtr node = xmlNewText(xmlText(text));
+  xmlNodePtr node = libraryCallFails() ? nullptr : xmlNewText(xmlText(text));
   if (!node) return false;
   if (!xmlAddChild(parent, node)) {
     xmlFreeNode(node);
@@ -52,6 +53,7 @@ bool addText(xmlNodePtr parent, const char* text) {
 // A child element with its text (an empty text still makes a text child, so the element is
 // written as a start and an end tag); null when libxml2 is out of memory.
 xmlNodePtr addElement(xmlNodePtr parent, const char* name, const char* text) {
+  if (libraryCallFails()) return nullptr;
   return xmlNewTextChild(parent, nullptr, xmlText(name), xmlText(text ? text : ""));
 }
 

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/library_faults.h"
 #include "core/number_text.h"
 #include "script/containers.h"
 #include "script/script_context.h"
 
 DocumentPtr newSaveDocument(const char* rootName) {
-  DocumentPtr document(xmlNewDoc(xmlText("1.0")));
+  DocumentPtr document(libraryCallFails() ? nullptr : xmlNewDoc(xmlText("1.0")));
   if (!document) return nullptr;
   xmlNodePtr root = xmlNewDocNode(document.get(), nullptr, xmlText(rootName), nullptr);
   if (!root) return nullptr;
@@ -20,7 +21,9 @@ DocumentPtr newSaveDocument(const char* rootName) {
 xmlNodePtr addVariableElement(xmlNodePtr list, const char* name, int number) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%d", number);
-  xmlNodePtr variable = xmlNewTextChild(list, nullptr, xmlText("variable"), xmlText(digits));
+  xmlNodePtr variable = libraryCallFails()
+                            ? nullptr
+                            : xmlNewTextChild(list, nullptr, xmlText("variable"), xmlText(digits));
   if (!variable || !xmlNewProp(variable, xmlText("name"), xmlText(name))) return nullptr;
   return variable;
 }

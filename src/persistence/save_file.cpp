@@ -246,7 +246,7 @@ bool writeInPlace(xmlDocPtr document, const std::string& target, Failure* failur
   if (fd < 0) return failWithErrno(failure);
   bool synced = fsync(fd) == 0 && !stepFails(SaveStepSync);
   if (!synced) failWithErrno(failure);
-  bool closed = close(fd) == 0;
+  bool closed = close(fd) == 0 && !stepFails(SaveStepClose);
   if (synced && !closed) failWithErrno(failure);
   return synced && closed;
 }
@@ -273,7 +273,7 @@ int replaceFile(xmlDocPtr document, const char* path, std::string* target, Failu
   }
   bool done = writeAndCheck(document, temporary, fd, failure);
   if (done && replacing && fchmod(fd, old.st_mode & 07777) != 0) done = failWithErrno(failure);
-  if (close(fd) != 0 && done) done = failWithErrno(failure);
+  if ((close(fd) != 0 || stepFails(SaveStepClose)) && done) done = failWithErrno(failure);
   if (done && (stepFails(SaveStepRename) || std::rename(temporary.c_str(), target->c_str()) != 0)) {
     done = failWithErrno(failure);
   }

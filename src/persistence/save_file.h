@@ -32,6 +32,7 @@ enum SaveFileStep {
   SaveStepSync,           // flushing it to disk
   SaveStepRename,         // putting it in place of the target
   SaveStepSyncDirectory,  // flushing the directory entry
+  SaveStepClose,          // closing the written file
 };
 
 // Test hook: every later save behaves as if the given step had failed (SaveStepNone restores

@@ -26,6 +26,7 @@
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/engine_random.h"
+#include "core/library_faults.h"
 #include "core/number_text.h"
 #include "presentation/image_header.h"
 #include "resources/media_stream.h"
@@ -77,7 +78,7 @@ SDL_Surface* loadPictureWithin(const char* name, long long allowance) {
     SDL_FreeSurface(picture);
     return nullptr;
   }
-  SDL_Surface* converted = SDL_DisplayFormat(picture);
+  SDL_Surface* converted = libraryCallFails() ? nullptr : SDL_DisplayFormat(picture);
   SDL_FreeSurface(picture);
   return converted;
 }

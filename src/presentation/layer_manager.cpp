@@ -16,6 +16,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
+#include "core/library_faults.h"
 #include "core/scheduler.h"
 #include "core/startup_log.h"
 #include "presentation/font_path.h"
@@ -34,9 +35,11 @@ constexpr size_t kFontPathCapacity = 4096;
 
 // A 640x480 surface in the display's format, all black.
 SDL_Surface* makeScreenSizedSurface() {
-  SDL_Surface* plain = SDL_CreateRGBSurface(0, kScreenWidth, kScreenHeight, 16, 0, 0, 0, 0);
+  SDL_Surface* plain = libraryCallFails()
+                           ? nullptr
+                           : SDL_CreateRGBSurface(0, kScreenWidth, kScreenHeight, 16, 0, 0, 0, 0);
   if (!plain) return nullptr;
-  SDL_Surface* converted = SDL_DisplayFormat(plain);
+  SDL_Surface* converted = libraryCallFails() ? nullptr : SDL_DisplayFormat(plain);
   SDL_FreeSurface(plain);
   return converted;
 }

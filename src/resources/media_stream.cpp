@@ -5,6 +5,7 @@
 // with SDL_FreeRW.
 #include "resources/media_stream.h"
 
+#include "core/library_faults.h"
 #include "resources/archive.h"
 
 namespace {
@@ -42,7 +43,7 @@ int SDLCALL streamClose(SDL_RWops* stream) {
 
 SDL_RWops* openArchiveStream(Archive* archive, const char* name) {
   if (archiveOpenEntry(archive, name) != ArchiveOk) return nullptr;
-  SDL_RWops* stream = SDL_AllocRW();
+  SDL_RWops* stream = libraryCallFails() ? nullptr : SDL_AllocRW();
   if (!stream) {
     archiveCloseEntry(archive);
     return nullptr;

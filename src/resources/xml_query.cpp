@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "core/engine_alloc.h"
+#include "core/library_faults.h"
 #include "resources/archive.h"
 
 namespace {
@@ -41,8 +42,10 @@ constexpr int kParseOptions = XML_PARSE_NONET;
 
 XmlQuery* parseDocument(const char* buffer, long size) {
   if (size < 0 || size > kMaxDocumentBytes) return nullptr;
-  xmlDocPtr document =
-      xmlReadMemory(buffer, static_cast<int>(size), nullptr, nullptr, kParseOptions);
+  xmlDocPtr document = nullptr;
+  if (!libraryCallFails()) {
+    document = xmlReadMemory(buffer, static_cast<int>(size), nullptr, nullptr, kParseOptions);
+  }
   if (!document) return nullptr;
   auto* query = static_cast<XmlQuery*>(engineCalloc(1, sizeof(XmlQuery)));
   if (!query) {
@@ -50,7 +53,7 @@ XmlQuery* parseDocument(const char* buffer, long size) {
     return nullptr;
   }
   query->document = document;
-  query->context = xmlXPathNewContext(document);
+  query->context = libraryCallFails() ? nullptr : xmlXPathNewContext(document);
   if (!query->context) {
     xmlFreeDoc(document);
     engineFree(query);
@@ -176,7 +179,8 @@ int xmlQuerySelect(XmlQuery* query, const char* expression) {
   if (!query) return 1;
   dropSelection(query);
   if (!expression) return 1;
-  xmlXPathObjectPtr result = xmlXPathEval(BAD_CAST expression, query->context);
+  xmlXPathObjectPtr result =
+      libraryCallFails() ? nullptr : xmlXPathEval(BAD_CAST expression, query->context);
   if (!result) return 1;
   if (result->type != XPATH_NODESET || !result->nodesetval || !result->nodesetval->nodeTab) {
     xmlXPathFreeObject(result);

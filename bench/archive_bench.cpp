@@ -54,19 +54,25 @@ struct Fixture {
   Archive* tarArchive;
 };
 
+void removeBenchDirectory();
+
 // The fixtures' directory, removed again when the program ends (the tar files of many members
-// take some 70 MB).
+// take some 70 MB). The removal is registered once the name is made, so that it runs before
+// the name is destroyed.
 const std::string& benchDirectory() {
-  static std::string root = [] {
+  static const std::string root = [] {
     char pattern[] = "/tmp/tirnel-bench-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(benchDirectory(), ignored);
-    });
     return std::string(pattern);
   }();
+  static const int registered = std::atexit(removeBenchDirectory);
+  (void)registered;
   return root;
+}
+
+void removeBenchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(benchDirectory(), ignored);
 }
 
 // Writes the bytes to a file of the fixtures' directory and returns its path.

@@ -14,6 +14,7 @@
 #include "core/engine_alloc.h"
 #include "core/startup_log.h"
 #include "presentation/font_path.h"
+#include "presentation/glyph_cache.h"
 #include "presentation/layer_manager.h"
 #include "resources/archive.h"
 #include "resources/media_stream.h"
@@ -129,6 +130,8 @@ int useGameFont(LayerManager* manager, Archive* archive, const char* entryName) 
   if (!font) return refuse(entryName, TTF_GetError());
   TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
   if (manager->font) TTF_CloseFont(manager->font);
+  // The new face may lie where the old one lay, and must not be taken for it.
+  clearGlyphCache(manager->glyphCache);
   manager->font = font;
   return 1;
 }

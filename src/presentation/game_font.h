@@ -10,6 +10,7 @@ struct LayerManager;
 // Opens the entry of the archive as the text face at the text size and makes it the manager's
 // font, closing the face it had. 1 when the face was replaced; 0, with the former face still
 // in use, for a null or empty name, an entry that cannot be read, data that the font library
-// cannot open as a face, or short memory. Lines already rendered keep the face they were
-// rendered in, so the player calls this before it makes its first text box.
+// cannot open as a face, or short memory. The text boxes' glyph cache forgets the old face's
+// glyphs, but lines already rendered keep the face they were rendered in, so the player calls
+// this before it makes its first text box.
 int useGameFont(LayerManager* manager, Archive* archive, const char* entryName);

@@ -12,6 +12,7 @@
 
 #include "presentation/font_path.h"
 #include "presentation/layer_manager.h"
+#include "presentation/text_box.h"
 #include "presentation_fixture.h"
 #include "resources/memory_source.h"
 #include "support/archive_fixture.h"
@@ -117,6 +118,27 @@ TEST_F(GameFontTest, TheFaceFromTheArchiveReplacesTheSystemFace) {
     archiveDestroy(archive);
     EXPECT_EQ(managerMask(), expected);
   }
+}
+
+// The text boxes keep glyphs of the face they drew with; a line added after the face changed
+// is drawn in the new face all the same.
+TEST_F(GameFontTest, LinesAfterTheChangeAreDrawnInTheNewFaceThoughGlyphsWereKept) {
+  TextBox* box = createTextBox(manager, 0, 0, 640, 480);
+  ASSERT_NE(box, nullptr);
+  addLine(manager, box, kSample);
+  MemoryEntry entry{"face.ttf", reinterpret_cast<const unsigned char*>(faceBytes.data()),
+                    static_cast<int>(faceBytes.size())};
+  Archive* archive = openMemoryArchive(&entry, 1);
+  ASSERT_EQ(useGameFont(manager, archive, "face.ttf"), 1);
+  archiveDestroy(archive);
+  clearTextBox(manager, box);
+  addLine(manager, box, kSample);
+  ASSERT_EQ(box->lineCount, 1);
+  std::vector<bool> drawn;
+  for (int y = 0; y < box->lines[0]->h; ++y) {
+    for (int x = 0; x < box->lines[0]->w; ++x) drawn.push_back(rawPixel(box->lines[0], x, y) != 0);
+  }
+  EXPECT_EQ(drawn, fileMask());
 }
 
 TEST_F(GameFontTest, AFaceThatCannotBeHadLeavesTheSystemFace) {

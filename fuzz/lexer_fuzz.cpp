@@ -1,27 +1,26 @@
-// Feeds arbitrary bytes to the scenario lexer as the file "start" of the scenario archive,
-// checks what it made of them, and then executes a bounded number of the statements, so that
-// the bytes also drive variables, jumps, choices, "load" and "reset".
-// One script context serves every input; before each run its state is put back to the state
-// of a new context, so that a run depends only on its own bytes. The context is made once
-// from a directory archive in a temporary folder, since that is how a context opens "ta";
-// for the runs its archive is then an archive in memory of the same entries, with the input
-// as "start", so that no file is written per input.
+// Feeds arbitrary bytes to the scenario lexer as the file "start" of a scenario archive in
+// memory, checks what it made of them, and then runs the scenario as the player does: a few
+// advances, each up to the engine's own bound on statements, choosing a choice at every
+// choice list, so that the bytes also drive variables, jumps, choices, "load" and "reset".
+// Every input gets a new context over its own archive, which holds a Layers.xml, a
+// Variables.xml of a few variables and a second scenario file beside the input.
+// A circle through "load" or "reset" reads a file at every round; an advance bounded only in
+// the statements it executes reads one hundreds of thousands of times
+// (ExecutionRegression.AnAdvanceReadsItsFilesABoundedNumberOfTimes). As a backstop, so that
+// such a circle cannot take every run's time, the archive refuses to open anything after
+// kOpensPerAdvance opens in one advance, far more than an advance may load.
 #include <libxml/xmlerror.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <string>
+#include <new>
+#include <vector>
 
 #include "core/engine_random.h"
 #include "core/local_time.h"
+#include "memory_archive.h"
 #include "resources/archive.h"
-#include "resources/game_archive.h"
-#include "resources/memory_source.h"
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/layer_definitions.h"
@@ -31,69 +30,16 @@
 
 namespace {
 
-constexpr int kStepLimit = 2000;
-constexpr int kFileReadLimit = 8;
+// Enough to pass through several choice lists and files, few enough that an input which
+// spins every advance to its bound still ends well within the time limit.
+constexpr int kAdvances = 3;
+constexpr int kOpensPerAdvance = 1000;
 
-std::string archiveDirectory;
-ScriptContext* script = nullptr;
-
-struct FixedEntry {
-  const char* name;
-  const char* text;
-};
-
-// The scenario archive's entries besides "start".
-const FixedEntry fixedEntries[] = {
-    {"Layers.xml",
-     "<LayerList><Layer><name>bg</name><priority>0</priority><x>0</x><y>0</y>"
-     "<width>640</width><height>480</height></Layer><Layer><name>music</name>"
-     "<priority>1</priority><x>0</x><y>0</y><width>64</width><height>48</height>"
-     "</Layer></LayerList>"},
-    {"Variables.xml",
-     "<VariableList><variable type=\"local\">x</variable><variable type=\"global\">"
-     "g</variable></VariableList>"},
-    {"scene2",
-     "#label mid\n@Second $x$ %chapter%.\n#variable x+1\n!\nx>2:Out,out\n"
-     "Again,mid\n!\n#label out\n#chapter Two\n"},
-};
-constexpr int kEntryCount = 1 + static_cast<int>(std::size(fixedEntries));
+std::vector<memory_archive::Document> documents;
 
 void ignoreXmlError(void*, const char*, ...) {}
 
 LocalTime fixedTime() { return LocalTime{2004, 3, 5, 7, 8, 9}; }
-
-bool writeEntry(const char* name, const void* data, size_t size) {
-  FILE* file = std::fopen((archiveDirectory + "/" + name).c_str(), "wb");
-  if (!file) return false;
-  bool written = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
-
-bool writeText(const char* name, const char* text) { return writeEntry(name, text, strlen(text)); }
-
-void removeFolder() {
-  std::remove((archiveDirectory + "/start").c_str());
-  for (const FixedEntry& entry : fixedEntries) {
-    std::remove((archiveDirectory + "/" + entry.name).c_str());
-  }
-  rmdir(archiveDirectory.c_str());
-}
-
-void destroyContext() { destroyScript(script); }
-
-// The scenario archive of one run: the input as "start", which the archive borrows, beside the
-// fixed entries. False when memory is short.
-bool openArchiveOver(const uint8_t* data, size_t size) {
-  if (size > INT_MAX) return false;
-  MemoryEntry entries[kEntryCount] = {{"start", data, static_cast<int>(size)}};
-  for (int i = 1; i < kEntryCount; ++i) {
-    const char* text = fixedEntries[i - 1].text;
-    entries[i] = MemoryEntry{fixedEntries[i - 1].name, reinterpret_cast<const unsigned char*>(text),
-                             static_cast<int>(std::strlen(text))};
-  }
-  script->archive = openMemoryArchive(entries, kEntryCount);
-  return script->archive != nullptr;
-}
 
 void check(bool condition) {
   if (!condition) std::abort();
@@ -116,79 +62,110 @@ void checkStatements(ScriptContext* context) {
   }
 }
 
-// Puts back what a new context holds: values 0, empty texts and layer values, the rectangle.
-void resetState(ScriptContext* context) {
-  for (StringList* names : {context->localVariableNames, context->globalVariableNames}) {
-    for (int i = 0; i < stringListCount(names); ++i) {
-      setEntryNumber(dictionaryFind(context->variables, stringListGet(names, i), true), 0);
-    }
+// What one advance left for the scenario task must be whole: a block of paired entries, each
+// of which it can read, and a message or choice list to show.
+void checkStop(const ScriptContext* context) {
+  int count = blockCount(context);
+  check(count == stringListCount(context->blockArguments));
+  for (int i = 0; i < count; ++i) {
+    check(blockCommandName(context, i) && blockArgument(context, i));
   }
-  for (int i = 0; i < layerCount(context->layerDefinitions); ++i) {
-    textBufferClear(layerValue(context->layerDefinitions, i));
-  }
-  for (TextBuffer* status : context->statusTexts) textBufferClear(status);
-  textBufferClear(context->message);
-  textBufferClear(context->chapterName);
-  context->textBoxRect = TextBoxRect{0, 0, 100, 100};
-  context->messageKind = MessageNone;
+  check(!blockCommandName(context, count) && !blockArgument(context, count));
+  check(context->messageKind >= MessageSentence && context->messageKind <= MessageNone);
+  check(messageText(context) != nullptr);
+  for (int i = 0; i < choiceCount(context); ++i) check(choiceText(context, i) != nullptr);
+  check(std::strlen(context->fileName) <= kNameLimit);
 }
 
-// True when the next statement reads a file again ("load" or "reset"), which is slow enough
-// that a loop of them must be cut short.
-bool readsAFile(const ScriptContext* context) {
-  const char* name = stringListGet(context->statementNames, context->position);
-  DictionaryEntry* entry = name ? dictionaryFind(context->commands, name, true) : nullptr;
-  return entry && (entryNumber(entry) == CommandLoad || entryNumber(entry) == CommandReset);
+// The scenario archive of one run, over the memory archive, counting the opens.
+struct CountingArchive {
+  Archive archive;
+  Archive* inner;
+  int opens;
+};
+
+CountingArchive* countingOf(Archive* a) { return static_cast<CountingArchive*>(a->state); }
+Archive* innerOf(Archive* a) { return countingOf(a)->inner; }
+
+const ArchiveOps kCountingOps = {
+    [](Archive* a, const char* name) {
+      return ++countingOf(a)->opens > kOpensPerAdvance ? static_cast<int>(ArchiveNoEntry)
+                                                       : archiveOpenEntry(innerOf(a), name);
+    },
+    [](Archive* a, int index) {
+      return ++countingOf(a)->opens > kOpensPerAdvance ? static_cast<int>(ArchiveNoEntry)
+                                                       : archiveOpenEntryAt(innerOf(a), index);
+    },
+    [](Archive* a, const char* name) { return archiveFindEntry(innerOf(a), name); },
+    [](Archive* a) { return archiveEntryCount(innerOf(a)); },
+    [](Archive* a) {
+      archiveDestroy(innerOf(a));
+      delete countingOf(a);
+    },
+    [](Archive* a) { return archiveGetChar(innerOf(a)); },
+    [](Archive* a, void* buffer, int size, int count) {
+      return archiveRead(innerOf(a), buffer, size, count);
+    },
+    [](Archive* a, int offset, int origin) { return archiveSeek(innerOf(a), offset, origin); },
+    [](Archive* a) { return archiveEntrySize(innerOf(a)); },
+    [](Archive* a) { return archiveTell(innerOf(a)); },
+    [](Archive* a) { return archiveAtEnd(innerOf(a)); },
+    [](Archive* a) { return archiveCloseEntry(innerOf(a)); },
+};
+
+// The counting archive over the inner one, which it then owns; null when there is none.
+Archive* counted(Archive* inner) {
+  if (!inner) return nullptr;
+  auto* made = new (std::nothrow) CountingArchive{{nullptr, &kCountingOps}, inner, 0};
+  if (!made) {
+    archiveDestroy(inner);
+    return nullptr;
+  }
+  made->archive.state = made;
+  return &made->archive;
 }
 
-void run(ScriptContext* context) {
-  stringListClear(context->blockNames);
-  stringListClear(context->blockArguments);
-  int fileReads = 0;
-  for (int executed = 0; executed < kStepLimit; ++executed) {
-    if (readsAFile(context) && ++fileReads > kFileReadLimit) break;
-    int result = step(context);
-    check(blockCount(context) == stringListCount(context->blockNames));
-    if (result == StepEnd) break;
-    if (result == StepStop && context->messageKind == MessageSelect && choiceCount(context) > 0) {
-      check(choiceText(context, choiceCount(context) - 1) != nullptr);
-      selectChoice(context, executed % choiceCount(context));
-    }
-  }
+bool atEnd(const ScriptContext* context) {
+  return context->position < 0 || context->position >= stringListCount(context->statementNames);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/tirnel-lexer-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  archiveDirectory = pattern;
   xmlSetGenericErrorFunc(nullptr, ignoreXmlError);
   setLocalTimeSource(fixedTime);
-  bool written = writeText("start", "");
-  for (const FixedEntry& entry : fixedEntries) {
-    written = written && writeText(entry.name, entry.text);
-  }
-  if (written) script = createScript(archiveDirectory.c_str());
-  removeFolder();
-  if (!script) std::abort();
-  std::atexit(destroyContext);
-  // Each run brings its own archive; the directory one has done its work.
-  archiveDestroy(script->archive);
-  script->archive = nullptr;
+  documents = {
+      {"Layers.xml", memory_archive::layersXml({"bg", "chara", "music"})},
+      {"Variables.xml",
+       "<VariableList><variable type=\"local\">x</variable><variable type=\"local\">tea"
+       "</variable><variable type=\"global\">g</variable></VariableList>"},
+      {"scene2",
+       "#label mid\n@Second $x$ %chapter%.\n#variable x+1\n!\nx>2:Out,out\n"
+       "Again,mid\n!\n#label out\n#chapter Two\n#load start\n"},
+  };
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!openArchiveOver(data, size)) return 0;
+  // The context owns the archive, which borrows the input for this run only.
+  ScriptContext* context =
+      prepareScript(counted(memory_archive::open(documents, "start", data, size)), nullptr);
+  if (!context) return 0;
+  CountingArchive* archive = countingOf(context->archive);
+  archive->opens = 0;
   seedEngineRandom(1);
-  resetState(script);
-  check(loadScenarioFile(script, "start") == 0);
-  check(std::strcmp(script->fileName, "start") == 0 && script->position == 0);
-  checkStatements(script);
-  run(script);
-  // The archive borrows the input, which is gone after this run.
-  archiveDestroy(script->archive);
-  script->archive = nullptr;
+  int loaded = loadScenarioFile(context, "start");
+  check(loaded == 0 || loaded == 2);
+  check(std::strcmp(context->fileName, "start") == 0 && context->position == 0);
+  checkStatements(context);
+  for (int i = 0; i < kAdvances && !atEnd(context); ++i) {
+    archive->opens = 0;
+    advance(context);
+    checkStop(context);
+    if (context->messageKind == MessageSelect && choiceCount(context) > 0) {
+      selectChoice(context, i % choiceCount(context));
+    }
+  }
+  destroyScript(context);
   return 0;
 }

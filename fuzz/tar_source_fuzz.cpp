@@ -1,6 +1,10 @@
-// Fuzzes the tar index and the entries read through it: the input is written as a tar file,
-// opened as an archive (with the gzip layer over it, as the engine opens its archives), and
-// every entry is opened, read in several ways, sought in and closed.
+// Fuzzes the tar index and the entries read through it: the input is the tar file, opened as
+// an archive (with the gzip layer over it, as the engine opens its archives), and every entry
+// is opened, read in several ways, sought in and closed.
+// The tar source opens its file by name, so the input is put into a file that lives only in
+// memory, an anonymous one of this process, and the source opens it by its /proc name: no
+// folder or file is left behind, however the process ends.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,13 +20,19 @@
 
 namespace {
 
-std::string archivePath() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/tirnel-tar-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    return std::string(pattern) + "/ga";
-  }();
-  return path;
+int memoryFile = -1;
+std::string archivePath;
+
+// Makes the file hold exactly the bytes.
+bool fill(const uint8_t* data, size_t size) {
+  if (ftruncate(memoryFile, 0) != 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t wrote = pwrite(memoryFile, data + done, size - done, static_cast<off_t>(done));
+    if (wrote <= 0) return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
 }
 
 void exerciseEntry(Archive* archive) {
@@ -38,24 +48,26 @@ void exerciseEntry(Archive* archive) {
   archiveRead(archive, buffer.data(), 7, 3);
   archiveSeek(archive, 0, 0);
   long again = 0;
-  for (int c; (c = archiveGetChar(archive)) != -1 && again < total + 1;) ++again;
+  while (archiveGetChar(archive) != -1 && again < total + 1) ++again;
   archiveTell(archive);
   archiveAtEnd(archive);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = archivePath();
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  memoryFile = memfd_create("tirnel-tar-fuzz", MFD_CLOEXEC);
+  if (memoryFile < 0) std::abort();
+  archivePath = "/proc/self/fd/" + std::to_string(memoryFile);
+  return 0;
+}
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!fill(data, size)) std::abort();
   SourceRegistry* registry = createSourceRegistry();
   registerSource(registry, probeTar, openTarSource);
   registerSource(registry, probeDirectory, openDirectorySource);
-  Archive* archive = openArchive(path.c_str(), registry);
+  Archive* archive = openArchive(archivePath.c_str(), registry);
   destroySourceRegistry(registry);
   if (!archive) return 0;
   int count = archiveEntryCount(archive);

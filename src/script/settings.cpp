@@ -223,7 +223,7 @@ const Selection kSelections[] = {
 // never read, which an author who spelled "SaveInformation" the usual way should hear of.
 struct Place {
   const char* elements;  // an expression selecting the elements of one place
-  const char* names[4];  // the names read there
+  const char* names[5];  // the names read there
   const char* reason;
 };
 
@@ -232,8 +232,8 @@ const Place kPlaces[] = {
      {"Settings"},
      "the settings are read from a Settings root element, so every setting keeps its default"},
     {"/Settings/*",
-     {"MenuMessageList", "SaveInfomation", "creditMessage", "font"},
-     "Settings holds only MenuMessageList, SaveInfomation, creditMessage and font"},
+     {"MenuMessageList", "SaveInfomation", "creditMessage", "font", "Comforts"},
+     "Settings holds only MenuMessageList, SaveInfomation, creditMessage, font and Comforts"},
     {"/Settings/MenuMessageList/*", {"menuMessage"}, "MenuMessageList holds only menuMessage"},
 };
 

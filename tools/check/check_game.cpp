@@ -25,6 +25,7 @@
 #include "resources/archive.h"
 #include "resources/game_archive.h"
 #include "resources/media_stream.h"
+#include "script/comforts.h"
 #include "script/layer_definitions.h"
 #include "script/settings.h"
 
@@ -62,6 +63,7 @@ bool checkDocuments(Archive* archive, CheckReport* report) {
   DocumentSink settingsSink{report, "ta/Settings.xml"};
   DiagnosticSink settings{receiveDocumentFinding, &settingsSink};
   destroySettings(loadSettingsObserved(archive, &settings));
+  (void)loadComforts(archive, &settings);
   return usable;
 }
 

@@ -2,14 +2,16 @@
 // string, a decimal number, a declared variable, a call of "rand", and finally an operator
 // expression: after stripping enclosing parentheses it scans operands and operators, picks the
 // loosest-binding operator (the last of its class, so a class associates to the left), and
-// evaluates the two sides recursively. Operands are handled as spans of the original text, so
-// integer arithmetic allocates nothing.
+// evaluates the two sides recursively. Operands are handled as spans of the original text and
+// the arguments of a call as values on the stack, so integer arithmetic and calls allocate
+// nothing.
 //
 // Two bounds keep hostile text harmless: the recursion depth is capped, so deeply nested
 // parentheses cannot exhaust the stack, and every scanned character is charged to a work
 // budget, so a text that makes the readings repeat one another (a failed "rand" call is read
 // again as an operand) cannot take exponential time. Real scenario expressions stay far below
-// both limits.
+// both limits. Within an advance the characters scanned are also summed over all its
+// evaluations, and an evaluation gets no more than the advance has left.
 #include "script/evaluator.h"
 
 #include <climits>
@@ -25,14 +27,30 @@
 namespace {
 
 constexpr int kDepthLimit = 1000;
-constexpr long kWorkBudget = 1L << 20;  // characters scanned per top-level evaluation
+constexpr long kWorkBudget = kEvaluationScanLimit;  // characters per top-level evaluation
 constexpr int kPieceLimit = 127;
 
 struct Evaluation {
   const ScriptContext* context;
   long work;  // characters left to scan; below 0 the whole evaluation is invalid
   int depth;
+  long granted;  // the work it began with
 };
+
+// A top-level evaluation may scan its own budget, or less when the advance under way has less
+// left; what it scanned is then charged to the advance.
+Evaluation beginEvaluation(const ScriptContext* context) {
+  long work = scanAllowance(context, kWorkBudget);
+  return Evaluation{context, work, 0, work};
+}
+
+// Beginning an evaluation costs about what scanning this many characters does.
+constexpr long kEvaluationCharge = 16;
+
+void endEvaluation(const Evaluation& evaluation) {
+  long left = evaluation.work > 0 ? evaluation.work : 0;
+  chargeScan(evaluation.context, evaluation.granted - left + kEvaluationCharge);
+}
 
 bool spend(Evaluation* evaluation, long characters) {
   evaluation->work -= characters;
@@ -137,9 +155,19 @@ const OperatorInfo operatorTable[] = {
     {4, "&&", 2, applyAnd},
 };
 
+// Where the pieces of an argument list go: pushed onto a vector as values of their own, or,
+// for a call reading, only counted, with the kind and number of the first valid one kept, so
+// that reading a call allocates nothing.
+struct Pieces {
+  PtrVector* values;  // null for a call reading
+  bool keepLiterals;  // a piece without a string value is pushed as its literal text
+  int count;          // valid pieces
+  int firstKind;
+  int firstNumber;
+};
+
 void evaluateIn(Evaluation* evaluation, const char* text, int length, ScriptValue* value);
-void splitIn(Evaluation* evaluation, PtrVector* values, const char* text, int length, int depth,
-             bool keepLiterals);
+void splitIn(Evaluation* evaluation, Pieces* pieces, const char* text, int length, int depth);
 
 bool readString(const char* text, int length, ScriptValue* value) {
   if (length <= 2 || text[0] != '"' || text[length - 1] != '"') return false;
@@ -185,26 +213,18 @@ bool readNumber(const char* text, int length, ScriptValue* value) {
 bool readCall(Evaluation* evaluation, const char* text, int length, ScriptValue* value) {
   const void* open = std::memchr(text, '(', static_cast<size_t>(length));
   if (!open || open == text) return false;
-  bool isRand =
-      static_cast<const char*>(open) - text == 4 && std::memcmp(text, "rand", 4) == 0;
-  PtrVector* arguments = createPtrVector(destroyValue);
-  if (!arguments) return false;
+  bool isRand = static_cast<const char*>(open) - text == 4 && std::memcmp(text, "rand", 4) == 0;
   resetValue(value);
-  splitIn(evaluation, arguments, text, length, 1, false);
-  static const int kinds[] = {ValueInteger};
-  bool applies = false;
-  if (isRand && argumentsMatch(arguments, 1, kinds)) {
-    int limit = static_cast<const ScriptValue*>(ptrVectorGet(arguments, 0))->number;
-    if (limit >= 0) {
-      // "rand(0)" is a call like any other: it takes its draw and ends the reading, but its
-      // range is empty, so the value stays invalid instead of dividing by zero.
-      int drawn = engineRandom();
-      if (limit > 0) setInteger(value, drawn / (kEngineRandomMax / limit + 1));
-      applies = true;
-    }
-  }
-  destroyPtrVector(arguments);
-  return applies;
+  Pieces arguments{nullptr, false, 0, ValueInvalid, 0};
+  splitIn(evaluation, &arguments, text, length, 1);
+  if (!isRand || arguments.count != 1 || arguments.firstKind != ValueInteger) return false;
+  int limit = arguments.firstNumber;
+  if (limit < 0) return false;
+  // "rand(0)" is a call like any other: it takes its draw and ends the reading, but its
+  // range is empty, so the value stays invalid instead of dividing by zero.
+  int drawn = engineRandom();
+  if (limit > 0) setInteger(value, drawn / (kEngineRandomMax / limit + 1));
+  return true;
 }
 
 // The number of parenthesis pairs that enclose the whole text: a pair counts while the
@@ -307,18 +327,35 @@ void evaluateIn(Evaluation* evaluation, const char* text, int length, ScriptValu
   if (!read || evaluation->work < 0) resetValue(value);
 }
 
-void pushPiece(Evaluation* evaluation, PtrVector* values, const char* text, int length,
-               bool keepLiteral) {
+// A call reading keeps only what it needs of a piece, in a value on the stack.
+void countPiece(Evaluation* evaluation, Pieces* pieces, const char* text, int length) {
+  ScriptValue value{ValueInvalid, 0, nullptr};
+  evaluateIn(evaluation, text, length, &value);
+  if (value.kind != ValueInvalid && pieces->count++ == 0) {
+    pieces->firstKind = value.kind;
+    pieces->firstNumber = value.number;
+  }
+  destroyTextBuffer(value.text);
+}
+
+void pushPiece(Evaluation* evaluation, Pieces* pieces, const char* text, int length) {
   if (length > kPieceLimit) length = kPieceLimit;
+  if (!pieces->values) {
+    countPiece(evaluation, pieces, text, length);
+    return;
+  }
   ScriptValue* value = createValue();
   if (!value) return;
   evaluateIn(evaluation, text, length, value);
-  if (value->kind == ValueInvalid && keepLiteral) setString(value, text, length);
-  if (value->kind == ValueInvalid || !ptrVectorPush(values, value)) destroyValue(value);
+  if (pieces->keepLiterals && value->kind == ValueInvalid) setString(value, text, length);
+  if (value->kind == ValueInvalid || !ptrVectorPush(pieces->values, value)) {
+    destroyValue(value);
+    return;
+  }
+  ++pieces->count;
 }
 
-void splitIn(Evaluation* evaluation, PtrVector* values, const char* text, int length, int depth,
-             bool keepLiterals) {
+void splitIn(Evaluation* evaluation, Pieces* pieces, const char* text, int length, int depth) {
   int i = 0;
   if (depth == 1) {
     const void* open = std::memchr(text, '(', static_cast<size_t>(length));
@@ -335,11 +372,26 @@ void splitIn(Evaluation* evaluation, PtrVector* values, const char* text, int le
     } else if (c == ')' && level > 0) {
       --level;
     } else if (level == 0 && (c == ',' || c == ')')) {
-      pushPiece(evaluation, values, text + start, i - start, keepLiterals);
+      pushPiece(evaluation, pieces, text + start, i - start);
       start = i + 1;
     }
   }
-  if (depth == 0) pushPiece(evaluation, values, text + start, length - start, keepLiterals);
+  if (depth == 0) pushPiece(evaluation, pieces, text + start, length - start);
+}
+
+// The length of a whole text as the evaluator takes it.
+int textLength(const char* text) {
+  size_t length = std::strlen(text);
+  return length > INT_MAX / 4 ? INT_MAX / 4 : static_cast<int>(length);
+}
+
+void splitTopLevel(const ScriptContext* context, PtrVector* values, const char* text, int depth,
+                   bool keepLiterals) {
+  if (!values || !text) return;
+  Evaluation evaluation = beginEvaluation(context);
+  Pieces pieces{values, keepLiterals, 0, ValueInvalid, 0};
+  splitIn(&evaluation, &pieces, text, textLength(text), depth == 1 ? 1 : 0);
+  endEvaluation(evaluation);
 }
 
 // The diagnosis walks the same readings as evaluateIn, in the same order, but keeps kinds
@@ -454,7 +506,10 @@ void diagnoseExpression(const ScriptContext* context, const char* text, int leng
   if (!diagnosis) return;
   *diagnosis = ExpressionDiagnosis{VerdictInteger, 0, 0, false, false, false, false};
   if (!text) return;
-  Diagnosis walk{{context, kWorkBudget, 0}, text, diagnosis};
+  // A checker reads a scenario outside any advance: each expression has the evaluator's own
+  // budget, as it does when the advance under way has enough left (advance in execution.h
+  // starts no statement with less).
+  Diagnosis walk{{context, kWorkBudget, 0, kWorkBudget}, text, diagnosis};
   int verdict = diagnoseIn(&walk, text, length);
   if (diagnosis->verdict == VerdictInteger) diagnosis->verdict = verdict;
   int balance = 0;
@@ -489,33 +544,25 @@ void destroyValue(void* value) {
 }
 
 void evaluate(const ScriptContext* context, const char* expression, ScriptValue* value) {
-  size_t length = expression ? std::strlen(expression) : 0;
-  evaluateSpan(context, expression ? expression : "",
-               length > INT_MAX / 4 ? INT_MAX / 4 : static_cast<int>(length), value);
+  evaluateSpan(context, expression ? expression : "", expression ? textLength(expression) : 0,
+               value);
 }
 
 void evaluateSpan(const ScriptContext* context, const char* text, int length, ScriptValue* value) {
   if (!value) return;
   if (!text || length < 0) length = 0;
-  Evaluation evaluation{context, kWorkBudget, 0};
+  Evaluation evaluation = beginEvaluation(context);
   evaluateIn(&evaluation, text ? text : "", length, value);
   if (evaluation.work < 0) resetValue(value);
+  endEvaluation(evaluation);
 }
 
 void splitArguments(const ScriptContext* context, PtrVector* values, const char* text, int depth) {
-  if (!values || !text) return;
-  size_t length = std::strlen(text);
-  Evaluation evaluation{context, kWorkBudget, 0};
-  splitIn(&evaluation, values, text, length > INT_MAX / 4 ? INT_MAX / 4 : static_cast<int>(length),
-          depth == 1 ? 1 : 0, false);
+  splitTopLevel(context, values, text, depth, false);
 }
 
 void splitLiteralArguments(const ScriptContext* context, PtrVector* values, const char* text) {
-  if (!values || !text) return;
-  size_t length = std::strlen(text);
-  Evaluation evaluation{context, kWorkBudget, 0};
-  splitIn(&evaluation, values, text, length > INT_MAX / 4 ? INT_MAX / 4 : static_cast<int>(length),
-          0, true);
+  splitTopLevel(context, values, text, 0, true);
 }
 
 bool argumentsMatch(const PtrVector* values, int count, const int* kinds) {

@@ -28,9 +28,13 @@ bool isOperatorCharacter(char c);
 
 ScriptValue* createValue();      // null when memory is short
 void destroyValue(void* value);  // a ScriptValue*; null is ignored (fits PtrVector)
-// Sets the value's kind and number or text; never changes the context. An expression so
-// deeply nested or so costly to split that it would exhaust the evaluator's stack or time
-// budget is invalid.
+// The characters one evaluation (or one splitting of an argument list) may scan.
+constexpr long kEvaluationScanLimit = 1L << 20;
+
+// Sets the value's kind and number or text; never changes the context but for what the
+// advance under way may still scan. An expression so deeply nested or so costly to split that
+// it would exhaust the evaluator's stack or its scan budget (the smaller of its own and what
+// the advance under way has left) is invalid.
 void evaluate(const ScriptContext* context, const char* expression, ScriptValue* value);
 // The same for the first length characters of text.
 void evaluateSpan(const ScriptContext* context, const char* text, int length, ScriptValue* value);
@@ -60,10 +64,10 @@ struct ExpressionDiagnosis {
   int verdict;
   int offset, length;  // the part of the text the verdict is about (all of it when unsure)
   // Readings that give a value but hardly what the author meant:
-  bool emptyOperand;    // an operator with nothing on one side, which reads as 0
-  bool unbalanced;      // the counts of "(" and ")" differ, so some are dropped
-  bool afterCall;       // text after "rand(...)", which is never evaluated
-  bool blankInName;     // the unknown name holds a blank (blanks are kept in choice conditions)
+  bool emptyOperand;  // an operator with nothing on one side, which reads as 0
+  bool unbalanced;    // the counts of "(" and ")" differ, so some are dropped
+  bool afterCall;     // text after "rand(...)", which is never evaluated
+  bool blankInName;   // the unknown name holds a blank (blanks are kept in choice conditions)
 };
 
 void diagnoseExpression(const ScriptContext* context, const char* text, int length,

@@ -3,8 +3,18 @@
 // table. Actions that only change the script's state (variables, jumps, file changes, the
 // chapter name, the text box rectangle) take effect at once; the others append their name and
 // argument to the command block. "*t", "*ss" and "mix" stop the advance, "*se" and the end of
-// the statements end it, and a cap on the statements of one advance keeps a circle of jumps
-// from hanging the program.
+// the statements end it.
+//
+// A circle of jumps that never meets a stop must not keep the program from responding, and
+// neither may a circle whose every round costs much: one that gathers a command block entry
+// (which the scenario task then carries out), loads a file or evaluates a costly expression.
+// So one advance has bounds on each of these costs, checked before every statement; when one
+// is reached, the advance returns as if that statement were a stop. What the block gathered
+// so far stays in it for the scenario task (which carries out only the last of the entries
+// that set the same thing, see command_block.cpp), the message and the kind of stop stay as
+// the statements left them, and the scenario waits for the reader; the next advance begins
+// with the statement that was not executed, so a long loop goes on, one advance at a time,
+// exactly as it would have without the bounds.
 //
 // The command block and the choice list are pairs of parallel string lists. A pair is appended
 // as a whole or not at all, so a failed append can never shift one list against the other.
@@ -21,6 +31,7 @@
 #include <cstring>
 
 #include "core/diagnostics.h"
+#include "core/startup_log.h"
 #include "resources/archive.h"
 #include "script/containers.h"
 #include "script/evaluator.h"
@@ -68,6 +79,13 @@ Place placeOf(const ScriptContext* context, int statement) {
   return place;
 }
 
+// Whether the log of findings writes: asked once per advance, and directly outside one. A
+// finding's place and message are made only then, as making them costs more than a skipped
+// statement does.
+bool findingsTold(const ScriptContext* context) {
+  return context->allowance.active ? context->allowance.logging : startupLogOn();
+}
+
 void report(const Place& place, int code, const char* message) {
   logDiagnostic(code, place.file, place.line, place.column, message);
 }
@@ -97,11 +115,12 @@ void copyPiece(char* out, const char* text, size_t length) {
   out[length] = '\0';
 }
 
-bool conditionHolds(const ScriptContext* context, ScriptValue* value, const char* text,
-                    int length) {
-  if (!value) return false;
-  evaluateSpan(context, text, length, value);
-  return value->kind == ValueInteger && value->number != 0;
+// A value on the stack: a condition that is an integer allocates nothing.
+bool conditionHolds(const ScriptContext* context, const char* text, int length) {
+  ScriptValue value{ValueInvalid, 0, nullptr};
+  evaluateSpan(context, text, length, &value);
+  destroyTextBuffer(value.text);
+  return value.kind == ValueInteger && value.number != 0;
 }
 
 void rememberArgument(ScriptContext* context, int code, const DictionaryEntry* entry,
@@ -157,7 +176,7 @@ int doIfjamp(ScriptContext* context, int statement, const char*, const char* arg
 }
 
 int doJamp(ScriptContext* context, int statement, const char*, const char* argument) {
-  if (jumpToLabel(context, argument) != 0) {
+  if (jumpToLabel(context, argument) != 0 && findingsTold(context)) {
     reportUndefinedLabel(context, placeOf(context, statement), argument);
   }
   return StepContinue;
@@ -221,7 +240,7 @@ constexpr int kActionCount = sizeof statementActions / sizeof statementActions[0
 // A statement whose name is no command does nothing; "label" is a name the lexer gives the
 // definitions of labels, which are no command either.
 void reportUnknownCommand(const ScriptContext* context, int statement, const char* name) {
-  if (std::strcmp(name, "label") == 0) return;
+  if (std::strcmp(name, "label") == 0 || !findingsTold(context)) return;
   char message[kNameLimit + 32];
   std::snprintf(message, sizeof message, "unknown command \"%.127s\"", name);
   report(placeOf(context, statement), DiagUnknownCommand, message);
@@ -233,12 +252,23 @@ void conditionalJumpAt(ScriptContext* context, const char* argument, int stateme
   if (conditionLength > static_cast<size_t>(kNameLimit)) conditionLength = kNameLimit;
   char label[kNameLimit + 1];
   copyPiece(label, comma ? comma + 1 : "", comma ? std::strlen(comma + 1) : 0);
-  ScriptValue* value = createValue();
-  if (conditionHolds(context, value, argument, static_cast<int>(conditionLength)) &&
-      jumpToLabel(context, label) != 0) {
+  if (conditionHolds(context, argument, static_cast<int>(conditionLength)) &&
+      jumpToLabel(context, label) != 0 && findingsTold(context)) {
     reportUndefinedLabel(context, placeOf(context, statement), label);
   }
-  destroyValue(value);
+}
+
+// Loads a scenario file for "load" or "reset", counted toward the bounds of the advance under
+// way: one load, and the statements read, since reading a statement costs about what
+// executing one does and a file may hold a million of them.
+int loadCounted(ScriptContext* context, const char* name) {
+  int result = loadScenarioFile(context, name);
+  AdvanceAllowance& allowance = context->allowance;
+  if (!allowance.active) return result;
+  --allowance.loads;
+  int read = result == 0 ? statementCount(context) : 0;
+  allowance.statements = read < allowance.statements ? allowance.statements - read : 0;
+  return result;
 }
 
 void reportUnopenedFile(ScriptContext* context, const Place& place, const char* name) {
@@ -265,14 +295,23 @@ void loadCommandAt(ScriptContext* context, const char* argument, int statement) 
   bool withLabel = argumentsMatch(values, 2, nameAndLabel);
   if (withLabel || argumentsMatch(values, 1, oneName)) {
     // Taken before the file changes: the place is the "load" statement's own.
-    Place place = placeOf(context, statement);
-    if (loadScenarioFile(context, text(0)) == 1) {
-      reportUnopenedFile(context, place, text(0));
-    } else if (withLabel && jumpToLabel(context, text(1)) != 0) {
+    bool told = findingsTold(context);
+    Place place = told ? placeOf(context, statement) : Place{"", 0, 0};
+    if (loadCounted(context, text(0)) == 1) {
+      if (told) reportUnopenedFile(context, place, text(0));
+    } else if (withLabel && jumpToLabel(context, text(1)) != 0 && told) {
       reportUndefinedLabel(context, place, text(1));
     }
   }
   destroyPtrVector(values);
+}
+
+// Whether the advance may start another statement: no bound is reached, and there is enough
+// left to scan for a whole evaluation, so that a single expression is never cut short.
+bool mayGoOn(const ScriptContext* context) {
+  const AdvanceAllowance& allowance = context->allowance;
+  return allowance.statements > 0 && allowance.loads > 0 &&
+         allowance.scan >= kEvaluationScanLimit && blockCount(context) < kAdvanceBlockLimit;
 }
 
 }  // namespace
@@ -282,11 +321,19 @@ int advance(ScriptContext* context) {
   stringListClear(context->blockNames);
   stringListClear(context->blockArguments);
   forgetOrigins(context);
-  for (int executed = 0; executed < kAdvanceStatementLimit; ++executed) {
-    if (step(context) != StepContinue) break;
+  context->allowance = AdvanceAllowance{
+      true, kAdvanceStatementLimit, kAdvanceLoadLimit, kAdvanceScanLimit, startupLogOn(), false};
+  int result = StepContinue;
+  while (result == StepContinue && mayGoOn(context)) {
+    --context->allowance.statements;
+    result = step(context);
   }
+  context->allowance.active = false;
+  context->allowance.cut = result == StepContinue;
   return 0;
 }
+
+bool blockCutShort(const ScriptContext* context) { return context && context->allowance.cut; }
 
 int step(ScriptContext* context) {
   if (context->position < 0 || context->position >= statementCount(context)) return StepEnd;
@@ -321,6 +368,9 @@ const char* blockArgument(const ScriptContext* context, int i) {
 }
 
 int appendBlockCommand(ScriptContext* context, const char* name, const char* argument) {
+  // The block is no longer (only) what an advance gathered; "reset" appends this way too,
+  // but its advance decides afterwards whether it was cut.
+  context->allowance.cut = false;
   appendBlockEntry(context, name, argument, -1);
   return 0;
 }
@@ -364,14 +414,13 @@ void readChoices(ScriptContext* context) {
   stringListClear(context->choiceLabels);
   stringListClear(context->choiceTexts);
   context->choiceOrigins.count = 0;
-  ScriptValue* value = createValue();
   while (context->position >= 0 && context->position < statementCount(context)) {
     int index = context->position++;
     const char* label = stringListGet(context->statementNames, index);
     const char* text = stringListGet(context->statementArguments, index);
     const char* colon = std::strchr(text, ':');
     if (colon) {
-      if (!conditionHolds(context, value, text, static_cast<int>(colon - text))) continue;
+      if (!conditionHolds(context, text, static_cast<int>(colon - text))) continue;
       text = colon + 1;
     }
     if (commandCode(context, label) == CommandSelectEnd) break;
@@ -379,7 +428,6 @@ void readChoices(ScriptContext* context) {
       noteOrigin(context, &context->choiceOrigins, choiceCount(context) - 1, index);
     }
   }
-  destroyValue(value);
 }
 
 void assignVariable(ScriptContext* context, const char* argument) {
@@ -388,20 +436,19 @@ void assignVariable(ScriptContext* context, const char* argument) {
   if (!*op || op == argument || op - argument > kNameLimit || op[1] == '\0') return;
   char name[kNameLimit + 1];
   copyPiece(name, argument, static_cast<size_t>(op - argument));
-  if (!dictionaryFind(context->variables, name, true)) return;
-  ScriptValue* value = createValue();
-  if (!value) return;
-  evaluate(context, op + 1, value);
   DictionaryEntry* entry = dictionaryFind(context->variables, name, true);
-  if (value->kind == ValueInteger && entry) {
-    // Adding and subtracting wrap like the evaluator's arithmetic.
-    unsigned current = static_cast<unsigned>(entryNumber(entry));
-    unsigned operand = static_cast<unsigned>(value->number);
-    if (*op == '=') setEntryNumber(entry, value->number);
-    if (*op == '+') setEntryNumber(entry, static_cast<int>(current + operand));
-    if (*op == '-') setEntryNumber(entry, static_cast<int>(current - operand));
-  }
-  destroyValue(value);
+  if (!entry) return;
+  // The evaluator never changes the variables, so the entry stays where it is.
+  ScriptValue value{ValueInvalid, 0, nullptr};
+  evaluate(context, op + 1, &value);
+  destroyTextBuffer(value.text);
+  if (value.kind != ValueInteger) return;
+  // Adding and subtracting wrap like the evaluator's arithmetic.
+  unsigned current = static_cast<unsigned>(entryNumber(entry));
+  unsigned operand = static_cast<unsigned>(value.number);
+  if (*op == '=') setEntryNumber(entry, value.number);
+  if (*op == '+') setEntryNumber(entry, static_cast<int>(current + operand));
+  if (*op == '-') setEntryNumber(entry, static_cast<int>(current - operand));
 }
 
 void conditionalJump(ScriptContext* context, const char* argument) {
@@ -442,7 +489,7 @@ void resetScript(ScriptContext* context) {
   textBufferClear(context->message);
   textBufferClear(context->chapterName);
   context->messageKind = MessageNone;
-  loadScenarioFile(context, "start");
+  loadCounted(context, "start");
   const LayerDefinitions* layers = context->layerDefinitions;
   for (int i = 0; i < layerCount(layers); ++i)
     appendBlockCommand(context, layerName(layers, i), "");

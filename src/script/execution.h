@@ -6,16 +6,30 @@
 struct ScriptContext;
 struct TextBoxRect;
 
-// One advance executes at most this many statements, so a circle of jumps cannot hang.
-constexpr int kAdvanceStatementLimit = 1000000;
+// The bounds of one advance, so that a circle of jumps without a stop cannot keep the program
+// from responding: together they end the costliest advance within about 100 ms.
+constexpr int kAdvanceStatementLimit = 1000000;  // statements executed, or read by loading
+constexpr int kAdvanceBlockLimit = 10000;        // command block entries gathered
+constexpr int kAdvanceLoadLimit = 100;           // scenario files loaded ("load", "reset")
+// Characters the evaluator and text expansion scan, summed over the advance. No statement
+// starts with less than one evaluation's own budget left, so an expression is never cut
+// short by the sum unless one statement evaluates several (a message's placeholders, the
+// conditions of a choice block).
+constexpr long kAdvanceScanLimit = 1L << 22;
 
 enum StepResult { StepContinue = 0, StepStop = 1, StepEnd = 2 };
 
-// Empties the command block and executes statements until one stops; always 0.
+// Empties the command block and executes statements until one stops; always 0. An advance
+// that reaches one of its bounds returns as if it had stopped before the next statement,
+// which the next advance executes first: the block holds what was gathered so far, and the
+// scenario waits for the reader.
 int advance(ScriptContext* context);
 // Executes the statement at position and moves on. A position outside the statements (also a
 // negative one from a damaged save) is the end.
 int step(ScriptContext* context);
+// True when the last advance returned at one of its bounds, not at a stop, and its command
+// block is still the one it gathered.
+bool blockCutShort(const ScriptContext* context);
 int blockCount(const ScriptContext* context);
 // The command code of entry i's name, or -1 when the name is not a command or i is out of range.
 int blockCommandCode(const ScriptContext* context, int i);

@@ -270,6 +270,18 @@ LayerDefinitions* scriptLayerDefinitions(ScriptContext* context) {
 
 Settings* scriptSettings(ScriptContext* context) { return context->settings; }
 
+long scanAllowance(const ScriptContext* context, long own) {
+  if (!context || !context->allowance.active) return own;
+  long left = context->allowance.scan > 0 ? context->allowance.scan : 0;
+  return left < own ? left : own;
+}
+
+void chargeScan(const ScriptContext* context, long characters) {
+  if (!context || !context->allowance.active || characters <= 0) return;
+  AdvanceAllowance& allowance = context->allowance;
+  allowance.scan = characters < allowance.scan ? allowance.scan - characters : 0;
+}
+
 void noteOrigin(ScriptContext* context, OriginList* list, int entry, int statement) {
   if (!context || !list || entry < 0) return;
   if (list->count > entry) list->count = entry;

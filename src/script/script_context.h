@@ -66,6 +66,22 @@ struct OriginList {
   int capacity;
 };
 
+// What the advance under way may still spend, so that no scenario can keep one advance
+// running for long (advance in execution.h fills it and says when it stops). Outside an
+// advance it is not active: then only each evaluation's own bounds hold.
+struct AdvanceAllowance {
+  bool active;
+  int statements;  // statements it may still execute (or read by loading a file)
+  int loads;       // scenario files it may still load, through "load" and "reset"
+  long scan;       // characters the evaluator and text expansion may still scan
+  // Whether the log of findings writes (TIRNEL_LOG), asked once when the advance begins:
+  // reading the environment for every skipped statement would cost more than the statement.
+  bool logging;
+  // Set when the advance returned because it reached a bound rather than at a stop; cleared
+  // when anything else appends to its block (the local-save loader).
+  bool cut;
+};
+
 // The scenario archive, as a finding names a scenario file: "ta/start".
 constexpr char kScenarioArchiveName[] = "ta";
 
@@ -103,6 +119,9 @@ struct ScriptContext {
   OriginList blockOrigins;
   OriginList choiceOrigins;
   StringList* originFiles;
+  // What the last advance left unspent; while it runs, what it may still spend. The
+  // evaluator, which otherwise only reads the context, draws on it as it scans.
+  mutable AdvanceAllowance allowance;
 };
 
 // A ready context that has already run its first advance, or null (no archive, no readable
@@ -121,6 +140,11 @@ void setGlobalSaveReader(GlobalSaveReader reader);
 void destroyScript(ScriptContext* context);  // null is ignored
 LayerDefinitions* scriptLayerDefinitions(ScriptContext* context);
 Settings* scriptSettings(ScriptContext* context);
+// How many characters an evaluation may scan now: its own bound, or what the advance under
+// way has left when that is less.
+long scanAllowance(const ScriptContext* context, long own);
+// Counts characters toward what the advance under way may scan; nothing outside an advance.
+void chargeScan(const ScriptContext* context, long characters);
 // Notes that entry (an index of the list's entries, the command block's or the choice list's)
 // came from the statement with that index in the current file, or from none (-1). The entries
 // after it lose their origins, since a list is refilled from its start once emptied. When

@@ -4,6 +4,12 @@
 // up (the chapter name and the parts of the local date and time). An unclosed placeholder runs
 // to the end of the text; anything unknown or invalid expands to nothing.
 //
+// Within an advance an expansion counts toward what the advance may scan, as the evaluator's
+// own work does: every character of the text, and a fixed amount for the expansion and for
+// each placeholder, which cost more than a character (reading the clock, making a number's
+// text). So a circle of "chapter" statements full of placeholders ends its advance as soon as
+// a circle of costly expressions would.
+//
 // When the output is the chapter name itself (the "chapter" statement), a "%chapter%" in the
 // text means the chapter name as it was before, so the text is then built in a separate buffer
 // and copied over at the end.
@@ -18,6 +24,9 @@
 #include "script/text_buffer.h"
 
 namespace {
+
+// What an expansion and each of its placeholders count, in characters scanned.
+constexpr long kPlaceholderCharge = 16;
 
 struct Expansion {
   ScriptContext* context;
@@ -80,6 +89,7 @@ void appendCharacter(void* data, char c) {
 
 void appendPlaceholder(void* data, char marker, const char* content, int /*offset*/) {
   auto* expansion = static_cast<Expansion*>(data);
+  chargeScan(expansion->context, kPlaceholderCharge);
   if (marker == '$') {
     appendExpression(expansion);
   } else {
@@ -97,6 +107,7 @@ bool pointsInto(const TextBuffer* buffer, const char* text) {
 void expandText(ScriptContext* context, TextBuffer* output, const char* text) {
   if (!context || !output) return;
   if (!text) text = "";
+  chargeScan(context, static_cast<long>(std::strlen(text)) + kPlaceholderCharge);
   // Building in place would overwrite the chapter name, the scratch buffer or the text itself
   // while they are still being read.
   char* textCopy = nullptr;

@@ -241,6 +241,26 @@ TEST(Evaluator, LiteralSplittingKeepsUnevaluablePiecesAsText) {
             (std::vector{integer(4), string("q"), integer(5)}));
 }
 
+// Within an advance an evaluation may scan no more than the advance has left, and what it
+// scans is charged to the advance; outside one only its own budget holds.
+TEST(Evaluator, AnAdvanceLendsNoMoreThanItHasLeftToScan) {
+  Variables vars({{"x", 4}});
+  const ScriptContext* context = vars.context();
+  context->allowance = AdvanceAllowance{true, 1, 1, 1000, false, false};
+  EXPECT_EQ(evaluated(context, "x*2+1"), integer(9));
+  long spent = 1000 - context->allowance.scan;
+  EXPECT_GT(spent, 5);
+  EXPECT_LT(spent, 100);
+  context->allowance.scan = 10;
+  EXPECT_EQ(evaluated(context, "x*2+1"), invalid);
+  EXPECT_EQ(context->allowance.scan, 0);
+  EXPECT_EQ(split(context, "1,2", 0), (std::vector<Result>{}));
+  context->allowance.active = false;
+  EXPECT_EQ(evaluated(context, "x*2+1"), integer(9));
+  EXPECT_EQ(split(context, "1,2", 0), (std::vector{integer(1), integer(2)}));
+  EXPECT_EQ(context->allowance.scan, 0);
+}
+
 TEST(Evaluator, ArgumentsMatchChecksCountAndKinds) {
   Variables vars({});
   PtrVector* values = createPtrVector(destroyValue);
@@ -255,13 +275,19 @@ TEST(Evaluator, ArgumentsMatchChecksCountAndKinds) {
 
 TEST(Evaluator, ShortMemoryGivesInvalidValuesNotCrashes) {
   Variables vars({});
-  // The first allocation is the string's growth, or the call's argument vector (a text that
-  // starts with "(" has no call reading of its own, so there it is the inner call's).
-  for (const char* expression : {"\"a text longer than eight\"", "rand(1)", "(1+rand(1))"}) {
+  // A string's growth is the one allocation an evaluation makes: it is then invalid. Integer
+  // arithmetic and calls, whose arguments are values on the stack, allocate nothing and keep
+  // their values.
+  const std::vector<std::pair<const char*, int>> cases = {
+      {"\"a text longer than eight\"", ValueInvalid},
+      {"rand(1)", ValueInteger},
+      {"(1+rand(1))", ValueInteger},
+  };
+  for (const auto& [expression, kind] : cases) {
     ScriptValue* value = createValue();
     failAllocation(1);
     evaluate(vars.context(), expression, value);
-    EXPECT_EQ(value->kind, ValueInvalid) << expression;
+    EXPECT_EQ(value->kind, kind) << expression;
     failAllocation(0);
     evaluate(vars.context(), expression, value);
     EXPECT_NE(value->kind, ValueInvalid) << expression;

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/engine_random.h"
+#include "script/evaluator.h"
 #include "script/layer_definitions.h"
 #include "script/script_context.h"
 #include "script/text_buffer.h"
@@ -212,12 +214,100 @@ TEST(Execution, SelectEndInSequenceEndsTheAdvance) {
 
 TEST(Execution, ACircleOfJumpsReturns) {
   ScriptPtr script = scriptWith("#label a\n#variable x+1\n#jamp a\n");
-  ASSERT_TRUE(script);  // creation itself ran the first, capped advance
+  ASSERT_TRUE(script);  // creation itself ran the first, bounded advance
   EXPECT_EQ(blockCount(script.get()), 0);
-  // 1,000,000 statements: 333,333 rounds of three and one more label.
-  EXPECT_EQ(variable(script.get(), "x"), 333333);
-  advance(script.get());  // now the rounds start with the assignment
-  EXPECT_EQ(variable(script.get(), "x"), 666667);
+  // The evaluations end it before a million statements; it stops before a jump.
+  int rounds = variable(script.get(), "x");
+  EXPECT_GT(rounds, 1000);
+  EXPECT_LT(rounds, kAdvanceStatementLimit / 3);
+  advance(script.get());  // now the rounds start with the jump, and as many follow
+  EXPECT_EQ(variable(script.get(), "x"), 2 * rounds);
+}
+
+std::string repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+// Fifteen calls of rand nested in one another, each with "+1" behind it: the failed readings
+// are read again, so one evaluation scans its whole budget.
+std::string nestedRand() {
+  std::string text = "2";
+  for (int i = 0; i < 15; ++i) text.insert(0, "rand(").append(")+1");
+  return text;
+}
+
+// Circles of jumps that never stop, each ended by the bound its rounds reach first. Every
+// advance returns with the scenario waiting, the block cut short holding what it gathered.
+TEST(Execution, EachBoundEndsACircleThatNeverStops) {
+  enum Bound { Statements, Entries, Loads, Scan };
+  struct Case {
+    std::string start;
+    Bound bound;
+    int entries;        // in the block each advance leaves
+    int statements[2];  // executed or read by the first two advances; -1: as the draws go
+  };
+  const int all = kAdvanceStatementLimit;
+  const std::vector<Case> cases = {
+      {"#label a\n#jamp a\n", Statements, 0, {all, all}},
+      // 10,000 rounds of a label, the music and a jump, less the last jump and label, which
+      // begin the next advance.
+      {"#label a\n#music theme.ogg\n#jamp a\n", Entries, kAdvanceBlockLimit, {29999, 30000}},
+      {"#label blink\n#bg a.png\n#bg b.png\n#jamp blink\n",
+       Entries,
+       kAdvanceBlockLimit,
+       {19999, 20000}},
+      // Each of the 100 resets reads "start" anew: 100 statements executed, 100 read.
+      {"#reset\n", Loads, 3, {200, 200}},
+      {"#load start\n", Loads, 0, {200, 200}},
+      // A file of 100,000 statements read ten times is a million statements.
+      {"#load start\n" + repeated("#a\n", 99999), Statements, 0, {all, all}},
+      {"#label a\n#ifjamp " + nestedRand() + ",a\n#jamp a\n", Scan, 0, {-1, -1}},
+      // A message's placeholders cost as the evaluator's work does.
+      {"#label a\n#chapter" + repeated("$x$", 40) + "\n#jamp a\n", Scan, 0, {-1, -1}},
+      {"#label a\n#chapter" + repeated("%year%", 20) + "\n#jamp a\n", Scan, 0, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    seedEngineRandom(1);
+    ScriptPtr script = scriptWith(c.start);  // making it ran the first advance
+    ASSERT_TRUE(script);
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) advance(script.get());
+      const AdvanceAllowance& left = script->allowance;
+      SCOPED_TRACE(c.start.substr(0, 60) + ", advance " + std::to_string(round + 1));
+      EXPECT_TRUE(blockCutShort(script.get()));
+      EXPECT_EQ(blockCount(script.get()), c.entries);
+      EXPECT_EQ(left.statements == 0, c.bound == Statements);
+      EXPECT_EQ(left.loads == 0, c.bound == Loads);
+      EXPECT_EQ(left.scan < kEvaluationScanLimit, c.bound == Scan);
+      if (c.statements[round] >= 0) {
+        EXPECT_EQ(kAdvanceStatementLimit - left.statements, c.statements[round]);
+      }
+      EXPECT_EQ(script->messageKind, MessageNone);
+    }
+  }
+}
+
+// A loop that a bound cuts goes on in the next advance where it stopped, as if nothing had
+// come between: no statement is skipped or executed twice.
+TEST(Execution, ALoopCutByABoundGoesOnInTheNextAdvance) {
+  ScriptPtr script = scriptWith("#label a\n#variable x+1\n#bg p\n#ifjamp x<15000,a\n@Done at $x$.");
+  ASSERT_TRUE(script);
+  EXPECT_TRUE(blockCutShort(script.get()));
+  EXPECT_EQ(variable(script.get(), "x"), kAdvanceBlockLimit);
+  EXPECT_EQ(blockCount(script.get()), kAdvanceBlockLimit);
+  advance(script.get());
+  EXPECT_FALSE(blockCutShort(script.get()));
+  EXPECT_STREQ(messageText(script.get()), "Done at 15000");
+  EXPECT_EQ(blockCount(script.get()), 5001);
+  // A block the local-save loader fills is no advance's.
+  script->position = 0;
+  setVariable(script.get(), "x", 0);
+  advance(script.get());
+  ASSERT_TRUE(blockCutShort(script.get()));
+  appendBlockCommand(script.get(), "bg", "q");
+  EXPECT_FALSE(blockCutShort(script.get()));
 }
 
 TEST(Execution, LoadSwitchesFilesByLiteralName) {

@@ -87,4 +87,20 @@ TEST_F(TextExpansion, TheChapterNameMayReferToItself) {
   EXPECT_STREQ(textBufferData(script_->scratch), "15%");
 }
 
+// Within an advance every character and placeholder counts toward what it may scan; once
+// that is spent, expressions have no value, while the plain text and the names still expand.
+TEST_F(TextExpansion, DrawsOnWhatTheAdvanceMayScan) {
+  const std::string text = "Day %day%, score $score$.";
+  script_->allowance = AdvanceAllowance{true, 1, 1, 10000, false, false};
+  EXPECT_EQ(expanded(script_.get(), text), "Day 05, score 15.");
+  long spent = 10000 - script_->allowance.scan;
+  EXPECT_GT(spent, static_cast<long>(text.size()));
+  script_->allowance.scan = 0;
+  EXPECT_EQ(expanded(script_.get(), text), "Day 05, score .");
+  // Outside an advance nothing is counted.
+  script_->allowance = AdvanceAllowance{false, 1, 1, 0, false, false};
+  EXPECT_EQ(expanded(script_.get(), text), "Day 05, score 15.");
+  EXPECT_EQ(script_->allowance.scan, 0);
+}
+
 }  // namespace

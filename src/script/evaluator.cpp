@@ -347,7 +347,7 @@ void pushPiece(Evaluation* evaluation, Pieces* pieces, const char* text, int len
   ScriptValue* value = createValue();
   if (!value) return;
   evaluateIn(evaluation, text, length, value);
-  if (pieces->keepLiterals && value->kind == ValueInvalid) setString(value, text, length);
+  if (pieces->keepLiterals && value->kind != ValueString) setString(value, text, length);
   if (value->kind == ValueInvalid || !ptrVectorPush(pieces->values, value)) {
     destroyValue(value);
     return;

@@ -42,8 +42,9 @@ void evaluateSpan(const ScriptContext* context, const char* text, int length, Sc
 // parenthesis) and pushes each valid value onto the vector, whose destroyer is destroyValue.
 // Each piece keeps at most 127 characters.
 void splitArguments(const ScriptContext* context, PtrVector* values, const char* text, int depth);
-// Like splitArguments at depth 0, but a piece that does not evaluate to a value is pushed as a
-// string holding its literal text, so that a command line can name a file without quotes.
+// Like splitArguments at depth 0, but a piece that does not evaluate to a string (it is
+// invalid, a number or a variable's name) is pushed as a string holding its literal text, so
+// that a command line names a file and a label as written, without quotes.
 void splitLiteralArguments(const ScriptContext* context, PtrVector* values, const char* text);
 // True when the vector holds exactly count values of the given kinds in order.
 bool argumentsMatch(const PtrVector* values, int count, const int* kinds);

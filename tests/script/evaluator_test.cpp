@@ -234,11 +234,17 @@ TEST(Evaluator, SplitsArgumentsAtTheirDepth) {
 }
 
 TEST(Evaluator, LiteralSplittingKeepsUnevaluablePiecesAsText) {
-  Variables vars({{"x", 4}});
+  // A piece that is no string value, be it invalid, a number or a variable's name, is its own
+  // text: a command line names a file and a label as written.
+  Variables vars({{"x", 4}, {"ending", 1}});
   EXPECT_EQ(split(vars.context(), "scene2,chapter-2", 0, true),
             (std::vector{string("scene2"), string("chapter-2")}));
   EXPECT_EQ(split(vars.context(), "x,\"q\",5", 0, true),
-            (std::vector{integer(4), string("q"), integer(5)}));
+            (std::vector{string("x"), string("q"), string("5")}));
+  EXPECT_EQ(split(vars.context(), "ending", 0, true), (std::vector{string("ending")}));
+  EXPECT_EQ(split(vars.context(), "scene2,100", 0, true),
+            (std::vector{string("scene2"), string("100")}));
+  EXPECT_EQ(split(vars.context(), "scene2,", 0, true), (std::vector{string("scene2"), string("")}));
 }
 
 // Within an advance an evaluation may scan no more than the advance has left, and what it

@@ -311,7 +311,11 @@ TEST(Execution, ALoopCutByABoundGoesOnInTheNextAdvance) {
 }
 
 TEST(Execution, LoadSwitchesFilesByLiteralName) {
-  const std::map<std::string, std::string> scenes = {{"scene2", "@In two.\n#label mid\n@Mid two."}};
+  // A name is taken as written, even beside a variable of that name, and so is a label that
+  // reads as a number.
+  const std::map<std::string, std::string> scenes = {
+      {"scene2", "@In two.\n#label mid\n@Mid two.\n#label 100\n@Hundred."},
+      {"ending", "@The end."}};
   const std::vector<std::tuple<std::string, const char*, const char*>> cases = {
       {"#load scene2\n@Stayed.", "In two", "scene2"},
       {"#load scene2,mid\n@Stayed.", "Mid two", "scene2"},
@@ -320,11 +324,13 @@ TEST(Execution, LoadSwitchesFilesByLiteralName) {
       {"#load nothere,mid\n@Stayed.\n#label mid\n@Jumped.", "Stayed", "start"},
       {"#load 5\n@Stayed.", "Stayed", "start"},
       {"#load scene2,mid,x\n@Stayed.", "Stayed", "start"},
+      {"#load ending\n@Stayed.", "The end", "ending"},
+      {"#load scene2,100\n@Stayed.", "Hundred", "scene2"},
   };
   for (const auto& [start, message, file] : cases) {
     auto files = scenes;
     files["start"] = start;
-    files["Variables.xml"] = kVariables;
+    files["Variables.xml"] = variablesXml({{"x", "local"}, {"ending", "global"}});
     ScriptPtr script = makeScript(files);
     ASSERT_TRUE(script);
     EXPECT_STREQ(messageText(script.get()), message) << start;

@@ -7,12 +7,16 @@
 // TIRNEL_LOG set it is also told, at the line of the statement that asked for it (the script
 // notes where each entry came from), and as missing or as not decoding, which the archive's
 // index tells apart. An empty name clears the layer or stops the sound and is no fault.
+//
+// The caption goes to the window manager as valid UTF-8, as it must: a byte of the title that
+// starts no UTF-8 character shows as U+FFFD.
 #include "player/command_block.h"
 
 #include <SDL/SDL.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/diagnostics.h"
 #include "core/engine_context.h"
@@ -45,13 +49,65 @@ void cutAtCharacterBoundary(char* text, int length) {
   text[end] = '\0';
 }
 
+// The length of the UTF-8 character that starts at text, or 0 when its first byte starts
+// none: a continuation byte, a byte never used, an overlong form, a surrogate, a value beyond
+// U+10FFFF, or a character the end of the text cuts short.
+int characterLength(const unsigned char* text, int left) {
+  unsigned char lead = text[0];
+  if (lead < 0x80) return 1;
+  int length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (left < length || text[1] < low || text[1] > high) return 0;
+  for (int i = 2; i < length; ++i) {
+    if ((text[i] & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// Copies text into out (room for three bytes per byte of text and the NUL), each byte that
+// starts no character replaced by U+FFFD.
+void replaceInvalidBytes(const char* text, char* out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  int left = static_cast<int>(std::strlen(text));
+  while (left > 0) {
+    int length = characterLength(bytes, left);
+    if (length == 0) {
+      std::memcpy(out, "\xEF\xBF\xBD", 3);
+      out += 3;
+      length = 1;
+    } else {
+      std::memcpy(out, bytes, static_cast<size_t>(length));
+      out += length;
+    }
+    bytes += length;
+    left -= length;
+  }
+  *out = '\0';
+}
+
 void setCaption(const char* argument) {
   char caption[kCaptionSize * 2];
   int length = std::snprintf(caption, sizeof caption, "%s - Tirnel", argument);
   if (length < 0) return;
   if (length >= static_cast<int>(sizeof caption)) length = sizeof caption - 1;
   cutAtCharacterBoundary(caption, length);
-  SDL_WM_SetCaption(caption, nullptr);
+  char valid[kCaptionSize * 3];
+  replaceInvalidBytes(caption, valid);
+  SDL_WM_SetCaption(valid, nullptr);
 }
 
 // What a resource is called in a finding, and the archive it comes from.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/engine_context.h"
 #include "player/command_block.h"
@@ -105,6 +107,34 @@ TEST_F(CommandBlock, TheCaptionIsCutAt255BytesOnACharacterBoundary) {
   add("title", japanese.c_str());
   EXPECT_EQ(runCommandBlock(data), BlockDone);
   EXPECT_EQ(play.caption(), japanese.substr(0, 1 + 84 * 3));
+}
+
+// The window manager is given valid UTF-8 only: each byte that starts no character, once the
+// caption is cut, is shown as U+FFFD.
+TEST_F(CommandBlock, TheCaptionReplacesBytesThatStartNoCharacter) {
+  const std::string r = "\xEF\xBF\xBD";
+  const std::string suffix = " - Tirnel";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\xE3\x81\x82 ok \xF0\x9F\x8E\x89", "\xE3\x81\x82 ok \xF0\x9F\x8E\x89" + suffix},
+      {"a\xFF"
+       "b",
+       "a" + r + "b" + suffix},
+      {"\x80\xBF", r + r + suffix},                  // continuation bytes alone
+      {"\xE3\x81", r + r + suffix},                  // a character cut short
+      {"\xC0\x80", r + r + suffix},                  // an overlong form
+      {"\xED\xA0\x80", r + r + r + suffix},          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r + suffix},  // beyond U+10FFFF
+      {"\xF8\xC1\xF5", r + r + r + suffix},          // bytes never used
+      // Cut first, at 255 bytes: the stray byte at the cut is kept and then replaced.
+      {std::string(254, 'a') + "\xFF" + std::string(50, 'b'), std::string(254, 'a') + r},
+  };
+  for (const auto& [title, caption] : cases) {
+    stringListClear(data->script->blockNames);
+    stringListClear(data->script->blockArguments);
+    add("title", title.c_str());
+    EXPECT_EQ(runCommandBlock(data), BlockDone);
+    EXPECT_EQ(play.caption(), caption) << title;
+  }
 }
 
 TEST_F(CommandBlock, LayerCommandsSetImagesAndUnknownLayersDoNothing) {

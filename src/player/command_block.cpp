@@ -8,6 +8,16 @@
 // notes where each entry came from), and as missing or as not decoding, which the archive's
 // index tells apart. An empty name clears the layer or stops the sound and is no fault.
 //
+// A block that an advance's bound cut short is the work of a circle of jumps: thousands of
+// entries, most of them for the same few layers or the same music, and carrying each out
+// (decoding a picture, opening a piece of music) would keep the program from responding for
+// seconds. Each entry of such a block sets one thing for good: a layer's picture, the music,
+// the sound, the caption, the mask, the message box's translucency, rectangle or text. So
+// only the last entry for each is carried out, in the block's order, and the picture and the
+// sound that result are the ones the whole block would have left. (A clearing layer empties
+// the layers above it each time, and its last entry does that after every entry of theirs
+// that came before it.) A block an advance ended at a stop is carried out entry by entry.
+//
 // The caption goes to the window manager as valid UTF-8, as it must: a byte of the title that
 // starts no UTF-8 character shows as U+FFFD.
 #include "player/command_block.h"
@@ -19,6 +29,7 @@
 #include <cstring>
 
 #include "core/diagnostics.h"
+#include "core/engine_alloc.h"
 #include "core/engine_context.h"
 #include "player/audio.h"
 #include "player/scenario_task.h"
@@ -27,6 +38,7 @@
 #include "resources/archive.h"
 #include "script/containers.h"
 #include "script/execution.h"
+#include "script/layer_definitions.h"
 #include "script/script_context.h"
 
 namespace {
@@ -170,49 +182,118 @@ void setMessageBoxRect(ScenarioTask* data, LayerManager* manager) {
                  static_cast<uint16_t>(rect.height));
 }
 
+// Result of an entry that lets the block go on.
+constexpr int kGoOn = -1;
+
+int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
+  ScriptContext* script = data->script;
+  const char* name = blockCommandName(script, i);
+  const char* argument = blockArgument(script, i);
+  switch (blockCommandCode(script, i)) {
+    case CommandLayer:
+      setLayerCommand(data, manager, i, name, argument);
+      return kGoOn;
+    case CommandMusic:
+      reportAudio(script, i, kMusic, playMusic(argument), argument);
+      return kGoOn;
+    case CommandSound:
+      reportAudio(script, i, kSound, playSound(argument), argument);
+      return kGoOn;
+    case CommandText:
+      if (manager) setText(manager, data->messageBox, messageText(script));
+      return kGoOn;
+    case CommandMix:
+      if (manager) startTransition(manager, 0);
+      return BlockCrossfade;
+    case CommandMask:
+      if (manager) setMask(manager, isOn(argument) == 0 ? 1 : 0);
+      return kGoOn;
+    case CommandTextbox:
+      setMessageBoxRect(data, manager);
+      return kGoOn;
+    case CommandTitle:
+      setCaption(argument);
+      return kGoOn;
+    case CommandTrans:
+      if (manager) setTranslucent(manager, data->messageBox, isOn(argument) == 0 ? 1 : 0);
+      return kGoOn;
+    case CommandSelectStart:
+      showChoices(data, manager);
+      return BlockChoices;
+    default:
+      return BlockNotDisplay;
+  }
+}
+
+// The commands whose entries each set one thing for good, whatever came before.
+bool setsOneThing(int code) {
+  switch (code) {
+    case CommandLayer:
+    case CommandMusic:
+    case CommandSound:
+    case CommandText:
+    case CommandMask:
+    case CommandTextbox:
+    case CommandTitle:
+    case CommandTrans:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The layer an entry names, or null when it names none the task made.
+const void* layerOf(ScenarioTask* data, int i) {
+  DictionaryEntry* entry = dictionaryFind(data->layers, blockCommandName(data->script, i), true);
+  return entry ? entryPointer(entry) : nullptr;
+}
+
+// Marks the entries of a cut block that a later entry replaces (up to the first entry that
+// ends the block, after which nothing runs); null, and so every entry carried out, when
+// memory is short.
+unsigned char* replacedEntries(ScenarioTask* data, int count) {
+  int layers = layerCount(scriptLayerDefinitions(data->script));
+  auto* replaced = static_cast<unsigned char*>(engineCalloc(count > 0 ? count : 1, 1));
+  auto* seenLayers =
+      static_cast<const void**>(engineCalloc(layers > 0 ? layers : 1, sizeof(const void*)));
+  if (!replaced || !seenLayers) {
+    engineFree(replaced);
+    engineFree(seenLayers);
+    return nullptr;
+  }
+  int end = 0;
+  while (end < count && setsOneThing(blockCommandCode(data->script, end))) ++end;
+  bool seenCodes[CommandSelectEnd + 1] = {};
+  int seenLayerCount = 0;
+  for (int i = end - 1; i >= 0; --i) {
+    int code = blockCommandCode(data->script, i);
+    if (code != CommandLayer) {
+      replaced[i] = seenCodes[code];
+      seenCodes[code] = true;
+      continue;
+    }
+    const void* layer = layerOf(data, i);
+    bool seen = !layer;  // a name without layer does nothing anyway
+    for (int j = 0; j < seenLayerCount && !seen; ++j) seen = seenLayers[j] == layer;
+    replaced[i] = seen;
+    if (!seen && seenLayerCount < layers) seenLayers[seenLayerCount++] = layer;
+  }
+  engineFree(seenLayers);
+  return replaced;
+}
+
 }  // namespace
 
 int runCommandBlock(ScenarioTask* data) {
   LayerManager* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
-  ScriptContext* script = data->script;
-  int count = blockCount(script);
-  for (int i = 0; i < count; ++i) {
-    const char* name = blockCommandName(script, i);
-    const char* argument = blockArgument(script, i);
-    switch (blockCommandCode(script, i)) {
-      case CommandLayer:
-        setLayerCommand(data, manager, i, name, argument);
-        break;
-      case CommandMusic:
-        reportAudio(script, i, kMusic, playMusic(argument), argument);
-        break;
-      case CommandSound:
-        reportAudio(script, i, kSound, playSound(argument), argument);
-        break;
-      case CommandText:
-        if (manager) setText(manager, data->messageBox, messageText(script));
-        break;
-      case CommandMix:
-        if (manager) startTransition(manager, 0);
-        return BlockCrossfade;
-      case CommandMask:
-        if (manager) setMask(manager, isOn(argument) == 0 ? 1 : 0);
-        break;
-      case CommandTextbox:
-        setMessageBoxRect(data, manager);
-        break;
-      case CommandTitle:
-        setCaption(argument);
-        break;
-      case CommandTrans:
-        if (manager) setTranslucent(manager, data->messageBox, isOn(argument) == 0 ? 1 : 0);
-        break;
-      case CommandSelectStart:
-        showChoices(data, manager);
-        return BlockChoices;
-      default:
-        return BlockNotDisplay;
-    }
+  int count = blockCount(data->script);
+  unsigned char* replaced = blockCutShort(data->script) ? replacedEntries(data, count) : nullptr;
+  int result = BlockDone;
+  for (int i = 0; i < count && result == BlockDone; ++i) {
+    if (replaced && replaced[i]) continue;
+    int entry = runEntry(data, manager, i);
+    if (entry != kGoOn) result = entry;
   }
-  return BlockDone;
+  engineFree(replaced);
+  return result;
 }

@@ -187,6 +187,35 @@ TEST(CommandBlockLog, NamesEachResourceThatCannotBeLoadedAtItsStatement) {
   EXPECT_EQ(play.screenPixel(10, 10), (Rgb{255, 0, 0}));
 }
 
+// A circle that gathers entries without a stop is cut at 10,000 of them. Of such a block only
+// each layer's, the music's and the caption's last entry is carried out, which leaves what
+// the whole block would: the clearing layer bg empties fg after fg's last picture, and a
+// picture that cannot be loaded, replaced later in the block, is never even tried.
+TEST(CommandBlockCut, OnlyTheLastEntryForEachThingIsCarriedOut) {
+  writeFile("ta/Layers.xml",
+            "<LayerList><Layer><name>bg</name><isClearUpperLayer>true</isClearUpperLayer>"
+            "<priority>0</priority><x>0</x><y>0</y><width>640</width><height>480</height>"
+            "</Layer><Layer><name>fg</name><priority>1</priority><x>0</x><y>0</y>"
+            "<width>640</width><height>480</height></Layer></LayerList>");
+  writeFile("ta/start",
+            "#label a\n#title One\n#fg green.bmp\n#bg nothere.png\n#title Two\n"
+            "#bg red.bmp\n#jamp a\n");
+  writeFile("ga/red.bmp", solidBmp(640, 480, Rgb{255, 0, 0}));
+  writeFile("ga/green.bmp", solidBmp(640, 480, Rgb{0, 255, 0}));
+  PlayDriver play;
+  std::string logged = logWrittenDuring(true, [&play] {
+    ASSERT_TRUE(play.start());
+    play.frames(2);
+  });
+  ScenarioTask* data = play.scenario();
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(blockCutShort(data->script));
+  EXPECT_EQ(blockCount(data->script), kAdvanceBlockLimit);
+  EXPECT_EQ(play.screenPixel(10, 10), (Rgb{255, 0, 0}));
+  EXPECT_EQ(play.caption(), "Two - Tirnel");
+  EXPECT_EQ(logged, "");
+}
+
 // An entry no statement made (the local-save loader's) is named without a place.
 TEST_F(CommandBlock, AResourceOfAnEntryWithoutStatementIsNamedWithoutAPlace) {
   add("bg", "nothere.png");

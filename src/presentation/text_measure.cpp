@@ -286,10 +286,20 @@ int breakLine(const Line& line, Prefix fit) {
 
 }  // namespace
 
+// How far past its start a line of that width is looked at. A line holds far fewer bytes
+// than this (every glyph that takes room is at least a pixel wide, and a character at most four
+// bytes), so the bound changes no line of any real text; it keeps a huge message without line
+// breaks (a damaged save's) from being scanned to its end for every one of its lines.
+namespace {
+size_t lineScanLimit(int width) { return 16 * (static_cast<size_t>(width) + 1) + 64; }
+}  // namespace
+
 int measureTextWith(GlyphCache* cache, TTF_Font* font, const char* text, int width) {
   if (!font || !text || width < 0) return -1;
-  const char* newline = std::strchr(text, '\n');
-  size_t bytes = newline ? static_cast<size_t>(newline - text) : std::strlen(text);
+  size_t limit = lineScanLimit(width);
+  size_t available = strnlen(text, limit);
+  const char* newline = static_cast<const char*>(std::memchr(text, '\n', available));
+  size_t bytes = newline ? static_cast<size_t>(newline - text) : available;
   if (bytes >= static_cast<size_t>(INT_MAX)) return -1;
   Line line{cache,
             font,

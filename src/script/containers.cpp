@@ -1,7 +1,8 @@
 // The three containers grow geometrically and never shrink. A string list keeps every string in
 // one character pool that triples when full, plus an offset table that triples as well; a
-// dictionary keeps its entries in one pool chained by indices from a fixed bucket array, so an
-// insertion costs no allocation until the pool is full, when it doubles; a pointer vector
+// dictionary keeps its entries in one pool chained by indices from a bucket array that grows
+// with the entries, so an insertion costs no allocation until the pool is full, when it
+// doubles, or the chains grow long, when the buckets grow fourfold; a pointer vector
 // doubles. Growth goes through engineRealloc and is committed to the record only after it
 // succeeded, so a failed growth leaves the previous contents exactly as they were.
 #include "script/containers.h"
@@ -63,6 +64,29 @@ bool growEntries(Dictionary* dictionary) {
   if (!growArrayOf(&dictionary->entries, &dictionary->entryCapacity, old + 1, old)) return false;
   resetEntries(dictionary->entries, old, dictionary->entryCapacity);
   return true;
+}
+
+// Once the chains grow longer than a few entries on average, the bucket array grows fourfold
+// and every entry is chained anew, so that a look-up stays short however many keys a file
+// brings (a million labels). The entries themselves do not move, so entry pointers stay valid;
+// a failed allocation keeps the old buckets, which are still correct, only slower.
+void growBuckets(Dictionary* dictionary) {
+  if (dictionary->entryCount <= 4 * dictionary->bucketCount) return;
+  if (dictionary->bucketCount > INT_MAX / 4) return;
+  int count = dictionary->bucketCount * 4;
+  auto* buckets = static_cast<int*>(engineMalloc(sizeof(int) * static_cast<size_t>(count)));
+  if (!buckets) return;
+  for (int i = 0; i < count; ++i) buckets[i] = -1;
+  for (int i = 0; i < dictionary->entryCount; ++i) {
+    DictionaryEntry& entry = dictionary->entries[i];
+    const char* key = stringListGet(dictionary->keys, entry.keyIndex);
+    auto bucket = static_cast<int>(dictionaryHash(key ? key : "") % static_cast<unsigned>(count));
+    entry.next = buckets[bucket];
+    buckets[bucket] = i;
+  }
+  engineFree(dictionary->buckets);
+  dictionary->buckets = buckets;
+  dictionary->bucketCount = count;
 }
 
 // The index of the key's entry, or -1 when the key is absent.
@@ -173,6 +197,7 @@ DictionaryEntry* dictionaryFind(Dictionary* dictionary, const char* key, bool lo
   int index = dictionary->entryCount++;
   dictionary->entries[index] = DictionaryEntry{keyIndex, 0, nullptr, dictionary->buckets[bucket]};
   dictionary->buckets[bucket] = index;  // the newest entry heads its chain
+  growBuckets(dictionary);
   return &dictionary->entries[index];
 }
 

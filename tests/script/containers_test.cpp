@@ -164,6 +164,27 @@ TEST(Dictionary, SharedBucketChainsNewestFirst) {
     EXPECT_EQ(entryNumber(dictionaryFind(dictionary.get(), keys[i], true)), i + 1);
 }
 
+// A file of a million labels must not make each look-up walk a chain of thousands: once the
+// chains average more than four entries the buckets grow, and every entry stays where it was.
+TEST(Dictionary, LongChainsMakeTheBucketsGrowAndKeepEveryEntry) {
+  DictionaryPtr dictionary(createDictionary(1, 4));
+  ASSERT_TRUE(dictionary);
+  DictionaryEntry* first = dictionaryFind(dictionary.get(), "key0", false);
+  setEntryNumber(first, 7);
+  for (int i = 1; i < 100000; ++i) {
+    std::string key = "key" + std::to_string(i);
+    setEntryNumber(dictionaryFind(dictionary.get(), key.c_str(), false), i);
+  }
+  EXPECT_GE(dictionary->bucketCount, 100000 / 4);
+  EXPECT_EQ(dictionary->entryCount, 100000);
+  for (int i = 1; i < 100000; i += 997) {
+    std::string key = "key" + std::to_string(i);
+    ASSERT_EQ(entryNumber(dictionaryFind(dictionary.get(), key.c_str(), true)), i);
+  }
+  EXPECT_EQ(entryNumber(dictionaryFind(dictionary.get(), "key0", true)), 7);
+  EXPECT_EQ(dictionaryFind(dictionary.get(), "key100000", true), nullptr);
+}
+
 TEST(Dictionary, The101stKeyDoublesThePoolAndKeepsEveryValue) {
   DictionaryPtr dictionary(createDictionary(100, 100));
   ASSERT_TRUE(dictionary);

@@ -161,7 +161,11 @@ bool addMessage(xmlNodePtr root, ScriptContext* context) {
 bool addSaveName(xmlNodePtr root, ScriptContext* context) {
   TextBuffer* name = createTextBuffer();
   if (!name) return true;
-  expandText(context, name, saveNameTemplate(context->settings));
+  // A name cut short by a lack of memory is left out, as when its buffer cannot be made.
+  if (expandText(context, name, saveNameTemplate(context->settings)) != 0) {
+    destroyTextBuffer(name);
+    return true;
+  }
   bool added = addText(root, "\n\t") && addElement(root, "saveName", textBufferData(name)) &&
                addText(root, "\n");
   destroyTextBuffer(name);

@@ -32,27 +32,52 @@ struct Expansion {
   ScriptContext* context;
   TextBuffer* output;
   ScriptValue* value;  // made on the first expression placeholder
+  bool cut;            // memory ran short for a part of the output
 };
 
 // Copies the placeholder's characters up to the closing marker into scratch, blanks left out,
 // and returns the position after the marker (or the end of the text).
-const char* gatherPlaceholder(TextBuffer* scratch, const char* p, char marker) {
+const char* gatherPlaceholder(TextBuffer* scratch, const char* p, char marker, bool* cut) {
   textBufferClear(scratch);
   for (; *p && *p != marker; ++p) {
-    if (*p != ' ' && *p != '\t') textBufferPutChar(scratch, *p);
+    if (*p != ' ' && *p != '\t' && textBufferPutChar(scratch, *p) != 0) *cut = true;
   }
   return *p ? p + 1 : p;
+}
+
+void walkText(const char* text, TextBuffer* scratch, void (*plain)(void* data, char c),
+              void (*placeholder)(void* data, char marker, const char* content, int offset),
+              void* data, bool* cut) {
+  const char* p = text;
+  while (*p) {
+    char c = *p++;
+    if (c != '$' && c != '%') {
+      if (plain) plain(data, c);
+    } else if (*p == c) {
+      if (plain) plain(data, c);
+      ++p;
+    } else {
+      int offset = static_cast<int>(p - 1 - text);
+      p = gatherPlaceholder(scratch, p, c, cut);
+      if (placeholder) placeholder(data, c, textBufferData(scratch), offset);
+    }
+  }
 }
 
 void appendExpression(Expansion* expansion) {
   if (!expansion->value) expansion->value = createValue();
   ScriptValue* value = expansion->value;
-  if (!value) return;
+  if (!value) {
+    expansion->cut = true;
+    return;
+  }
   evaluate(expansion->context, textBufferData(expansion->context->scratch), value);
   if (value->kind == ValueInteger) {
-    textBufferAppendFormat(expansion->output, "%d", value->number);
+    if (textBufferAppendFormat(expansion->output, "%d", value->number) != 0) expansion->cut = true;
   } else if (value->kind == ValueString) {
-    textBufferAppend(expansion->output, textBufferData(value->text));
+    if (textBufferAppend(expansion->output, textBufferData(value->text)) != 0) {
+      expansion->cut = true;
+    }
   }
 }
 
@@ -72,19 +97,24 @@ void appendName(Expansion* expansion, const char* name) {
       {kTimeNames[4], "%02d", now.minute}, {kTimeNames[5], "%02d", now.second},
   };
   if (std::strcmp(name, "chapter") == 0) {
-    textBufferAppend(expansion->output, textBufferData(expansion->context->chapterName));
+    if (textBufferAppend(expansion->output, textBufferData(expansion->context->chapterName)) != 0) {
+      expansion->cut = true;
+    }
     return;
   }
   for (const Part& part : parts) {
     if (std::strcmp(name, part.name) == 0) {
-      textBufferAppendFormat(expansion->output, part.format, part.number);
+      if (textBufferAppendFormat(expansion->output, part.format, part.number) != 0) {
+        expansion->cut = true;
+      }
       return;
     }
   }
 }
 
 void appendCharacter(void* data, char c) {
-  textBufferPutChar(static_cast<Expansion*>(data)->output, c);
+  auto* expansion = static_cast<Expansion*>(data);
+  if (textBufferPutChar(expansion->output, c) != 0) expansion->cut = true;
 }
 
 void appendPlaceholder(void* data, char marker, const char* content, int /*offset*/) {
@@ -104,49 +134,48 @@ bool pointsInto(const TextBuffer* buffer, const char* text) {
 
 }  // namespace
 
-void expandText(ScriptContext* context, TextBuffer* output, const char* text) {
-  if (!context || !output) return;
+int expandText(ScriptContext* context, TextBuffer* output, const char* text) {
+  if (!context || !output) return 1;
   if (!text) text = "";
   chargeScan(context, static_cast<long>(std::strlen(text)) + kPlaceholderCharge);
   // Building in place would overwrite the chapter name, the scratch buffer or the text itself
   // while they are still being read.
   char* textCopy = nullptr;
+  bool copyFailed = false;
   if (pointsInto(output, text) || pointsInto(context->scratch, text)) {
     textCopy = engineStrdup(text);
+    copyFailed = textCopy == nullptr;
     text = textCopy ? textCopy : "";
   }
+  bool cut = copyFailed;
   bool separate = output == context->chapterName || output == context->scratch;
   TextBuffer* target = separate ? createTextBuffer() : output;
   if (target) {
     if (!separate) textBufferClear(output);
-    Expansion expansion{context, target, nullptr};
-    walkPlaceholders(text, context->scratch, appendCharacter, appendPlaceholder, &expansion);
+    Expansion expansion{context, target, nullptr, false};
+    walkText(text, context->scratch, appendCharacter, appendPlaceholder, &expansion,
+             &expansion.cut);
     destroyValue(expansion.value);
+    cut = cut || expansion.cut;
+  } else {
+    cut = true;
   }
   if (separate) {
-    if (!target || textBufferSet(output, textBufferData(target)) != 0) textBufferClear(output);
+    if (!target || textBufferSet(output, textBufferData(target)) != 0) {
+      textBufferClear(output);
+      cut = true;
+    }
     destroyTextBuffer(target);
   }
   engineFree(textCopy);
+  return cut ? 1 : 0;
 }
 
 void walkPlaceholders(const char* text, TextBuffer* scratch, void (*plain)(void* data, char c),
                       void (*placeholder)(void* data, char marker, const char* content, int offset),
                       void* data) {
-  const char* p = text;
-  while (*p) {
-    char c = *p++;
-    if (c != '$' && c != '%') {
-      if (plain) plain(data, c);
-    } else if (*p == c) {
-      if (plain) plain(data, c);
-      ++p;
-    } else {
-      int offset = static_cast<int>(p - 1 - text);
-      p = gatherPlaceholder(scratch, p, c);
-      if (placeholder) placeholder(data, c, textBufferData(scratch), offset);
-    }
-  }
+  bool cut = false;
+  walkText(text, scratch, plain, placeholder, data, &cut);
 }
 
 bool isPlaceholderName(const char* name) {

@@ -4,10 +4,15 @@
 // finally unlinks the tasks that ended during the frame, so that a task may end, add or
 // re-program tasks (itself included) from inside its own operation without breaking the walk.
 // Nothing here allocates: adding a task takes the first free slot in table order.
+//
+// Each frame also gathers when the next one has work (nextFrameDue): the earliest wake a task
+// asked for, and whether any task changed; the main loop sleeps until then when nothing is due.
 #include "core/scheduler.h"
 
+#include <algorithm>
 #include <cassert>
 
+#include "core/engine_clock.h"
 #include "core/engine_context.h"
 
 namespace {
@@ -18,6 +23,12 @@ TaskScheduler table;
 // on top (the scenario's start for the head, the presenting of frames for the tail).
 TaskOperation headStartOperation = taskIdle;
 TaskOperation tailStartOperation = taskIdle;
+
+// What the last frame left for the next: the earliest wake asked for, and whether a task was
+// added, ended or re-programmed.
+uint32_t wakeTicks = kNeverTicks;
+bool tasksChanged = false;
+DueTimeSource dueTimeSource = nullptr;
 
 void clearSlot(Task* task) {
   task->state = TaskFree;
@@ -88,6 +99,8 @@ void initScheduler() {
   setBuiltIn(table.tail, 12, tailStartOperation, taskIdle);
   table.tail->prev = table.head;
   table.taskCount = 2;
+  wakeTicks = kNeverTicks;
+  tasksChanged = true;
 
   createEngineContext();
 }
@@ -111,6 +124,7 @@ Task* addTask(Task* parent, TaskOperation onFrame, TaskOperation onFinish, int p
   task->userData = nullptr;
   linkByPriority(task);
   ++table.taskCount;
+  tasksChanged = true;
   return task;
 }
 
@@ -123,14 +137,19 @@ void endTask(Task* task) {
   }
   if (task->parent) --task->parent->childCount;
   task->state = TaskFinishing;
+  tasksChanged = true;
 }
 
 void setTaskFrame(Task* task, TaskOperation onFrame) {
-  if (onFrame) task->onFrame = onFrame;
+  if (!onFrame || onFrame == task->onFrame) return;
+  task->onFrame = onFrame;
+  tasksChanged = true;
 }
 
 void runFrame() {
   if (!table.head) return;  // the scheduler was never set up
+  wakeTicks = kNeverTicks;
+  tasksChanged = false;
   if (table.head->onFrame) table.head->onFrame(table.head);
   for (Task* task = table.head; task; task = task->next) {
     if (task->state == TaskActive && task->onFrame) task->onFrame(task);
@@ -160,3 +179,14 @@ void setBuiltInOperations(TaskOperation headStart, TaskOperation tailStart) {
 }
 
 void taskIdle(Task*) {}
+
+void wakeFrameAt(uint32_t ticks) { wakeTicks = std::min(wakeTicks, ticks); }
+
+uint32_t nextFrameDue() {
+  if (tasksChanged) return kFrameDueNow;
+  uint32_t due = wakeTicks;
+  if (dueTimeSource) due = std::min(due, dueTimeSource());
+  return due;
+}
+
+void setDueTimeSource(DueTimeSource source) { dueTimeSource = source; }

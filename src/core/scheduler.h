@@ -3,6 +3,8 @@
 // task changes its behaviour from frame to frame by replacing its own per-frame operation.
 #pragma once
 
+#include <cstdint>
+
 struct Task;
 using TaskOperation = void (*)(Task* task);
 
@@ -48,3 +50,19 @@ const TaskScheduler* scheduler();
 void setBuiltInOperations(TaskOperation headStart, TaskOperation tailStart);
 // A frame operation that does nothing: what a built-in task runs once its start is done.
 void taskIdle(Task* task);
+
+// When the next frame has work, for a main loop that sleeps while none has. A task that waits
+// for a time notes it during its frame with wakeFrameAt; the registered due-time source (when
+// the picture next steps a crossfade or an animation) is asked as well; and a frame in which a
+// task was added, ended or given a new operation makes the next frame due at once, since a
+// new state may act without any event. Input needs no note: every event brings a frame.
+void wakeFrameAt(uint32_t ticks);
+// What nextFrameDue answers when the next frame is due at once.
+constexpr uint32_t kFrameDueNow = 0;
+// The earliest engine tick at which a frame has work, as the last frame left things:
+// kFrameDueNow, a tick, or kNeverTicks when only an event can give a frame work.
+uint32_t nextFrameDue();
+// Registers what tells when the picture next needs a frame (null: nothing does). It answers
+// as nextFrameDue does, and is asked by it.
+using DueTimeSource = uint32_t (*)();
+void setDueTimeSource(DueTimeSource source);

@@ -5,6 +5,7 @@
 #include "persistence/global_save.h"
 #include "player/audio.h"
 #include "player/scenario_task.h"
+#include "presentation/frame_due.h"
 #include "presentation/layer_manager.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
@@ -27,5 +28,6 @@ const EngineServices kEngineServices = {
 void wireEngine() {
   setEngineServices(&kEngineServices);
   setBuiltInOperations(startScenarioOnFirstFrame, startPresenting);
+  setDueTimeSource(presentationDueTime);
   setGlobalSaveReader(loadGlobalSave);
 }

@@ -6,5 +6,6 @@
 
 // Registers the game archives, the layer manager and the audio stop as the engine context's
 // services, the scenario's start as the head's first frame, the presenting of frames as the
-// tail's, and the global save's reader for every script context made.
+// tail's, the picture's next due time as the scheduler's, and the global save's reader for
+// every script context made.
 void wireEngine();

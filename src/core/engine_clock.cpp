@@ -19,3 +19,5 @@ void setFakeTicks(uint32_t ticks) { fakeTicks = ticks; }
 void advanceFakeTicks(uint32_t milliseconds) { fakeTicks += milliseconds; }
 
 void useRealClock() { fake = false; }
+
+bool fakeClockOn() { return fake; }

@@ -15,3 +15,6 @@ void setFakeTicks(uint32_t ticks);
 void advanceFakeTicks(uint32_t milliseconds);
 // Back to SDL_GetTicks.
 void useRealClock();
+// True while the fake clock is in use: time then passes only when told, so nothing may sleep
+// until a due time.
+bool fakeClockOn();

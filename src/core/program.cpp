@@ -10,21 +10,27 @@
 // the mode leaves the new window black and, on a real X server, queues pointer motions of its
 // own; so after a change the picture is shown again at once, and those motions are not taken
 // as the reader's.
+//
+// Between passes the loop sleeps. Where it can wait on the window system's connection it
+// sleeps only as long as no frame has work: an idle reader costs a pass a second, not 200.
 #include "core/program.h"
 
 #include <SDL/SDL_mixer.h>
 #include <SDL/SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/engine_random.h"
 #include "core/input.h"
 #include "core/scheduler.h"
 #include "core/startup_log.h"
+#include "core/wake_signal.h"
 #include "core/x11_window.h"
 
 namespace {
@@ -33,10 +39,16 @@ constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
 constexpr Uint32 kAltMask = KMOD_LALT | KMOD_RALT;
 constexpr int kFrameDelayMs = 5;
+// The longest sleep even when nothing is due: SDL does some of its own work only when the
+// queue is pumped (keeping the screen saver off, for one), and a pass a second costs nothing.
+constexpr int kLongestWaitMs = 1000;
 
 SDL_Surface* display = nullptr;
 int fullScreenOn = 0;
 VideoModeFunction setVideoMode = SDL_SetVideoMode;
+// The window system's connection, when the loop can wait on it; else -1.
+int displayDescriptor = -1;
+IdleWaitFunction idleWait = nullptr;
 
 // The pointer motions a mode change makes itself. SDL puts the pointer back at its place in
 // the window, which has moved, and reports that place again at the picture's new scale, all
@@ -156,9 +168,83 @@ void seedRandom() { seedEngineRandom(seedFunction()); }
 // libraries brought up so far are closed again.
 int failStartup(const char* step, const char* reason, bool fontsUp) {
   logStartupFailure(step, reason);
+  closeWakeSignal();
+  displayDescriptor = -1;
   if (fontsUp) TTF_Quit();
   SDL_Quit();
   return 1;
+}
+
+// What the loop can wait on once the window is open: its X connection and the wake pipe. When
+// the pipe cannot be made, the connection alone still serves (a finished sound then waits for
+// the next event or due time, at most a second).
+void findWhatToWaitOn() {
+  displayDescriptor = displayConnection();
+  if (displayDescriptor >= 0) (void)openWakeSignal();
+}
+
+bool eventsWaiting() {
+  SDL_Event event;
+  return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
+}
+
+// SDL makes the repeats of a held key only as the queue is pumped, and a held Shift reads on
+// frame by frame, so while a key is held the loop keeps its step. The lock keys stay down
+// while their lock is on and do not count.
+bool keyHeld() {
+  if (SDL_GetModState() & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_META)) return true;
+  int count = 0;
+  const Uint8* keys = SDL_GetKeyState(&count);
+  for (int key = 0; keys && key < count; ++key) {
+    if (keys[key] && key != SDLK_NUMLOCK && key != SDLK_CAPSLOCK && key != SDLK_SCROLLOCK) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// How long the loop may sleep before its next pass, in milliseconds: 0 when something is due
+// (the loop then keeps its 5 ms step), else until the next due time, at most kLongestWaitMs.
+int idleMilliseconds() {
+  if (keyHeld()) return 0;
+  uint32_t due = nextFrameDue();
+  if (due == kNeverTicks) return kLongestWaitMs;
+  uint32_t now = engineTicks();
+  if (due <= now) return 0;
+  return static_cast<int>(std::min<uint32_t>(due - now, kLongestWaitMs));
+}
+
+// The fixed step: 5 ms, or the test's stand-in for it.
+void sleepOneStep() {
+  if (idleWait) {
+    idleWait(kFrameDelayMs);
+  } else {
+    SDL_Delay(kFrameDelayMs);
+  }
+}
+
+// The sleep between two passes (see mainLoopStep in program.h). Events SDL has already read
+// from the connection do not show on it, so the queue is pumped and looked at first; the
+// expose event the tail just posted is one of them. While a frame is due the loop keeps its
+// step even then: the dimmed menu posts an expose every frame, and would otherwise never let
+// the loop sleep.
+void sleepBeforeNextPass() {
+  if (!idleWait && (displayDescriptor < 0 || fakeClockOn())) {
+    SDL_Delay(kFrameDelayMs);
+    return;
+  }
+  int idle = idleMilliseconds();
+  if (idle == 0) {
+    sleepOneStep();
+    return;
+  }
+  SDL_PumpEvents();
+  if (eventsWaiting()) return;
+  if (idleWait) {
+    idleWait(idle);
+  } else {
+    waitForWake(displayDescriptor, idle);
+  }
 }
 
 // SDL with video and audio. When the log asks for reasons, the two are brought up one after
@@ -187,6 +273,7 @@ int startEngine() {
   display = setWindowMode(0);
   if (!display) return failStartup("cannot open the 640x480 window", SDL_GetError(), true);
   SDL_WM_SetCaption(" - Tirnel", nullptr);
+  findWhatToWaitOn();
   if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 4096) != 0) {
     return failStartup("cannot open the audio device", Mix_GetError(), true);
   }
@@ -206,15 +293,18 @@ int mainLoopStep() {
   runFrame();
   if (eventsSeen) clearInput();
   if (engineAbsent()) return 1;
-  SDL_Delay(kFrameDelayMs);
+  sleepBeforeNextPass();
   return 0;
 }
 
 void shutdownEngine() {
   endAllTasks();
   Mix_CloseAudio();
+  // Only now can no callback write to the pipe any more.
+  closeWakeSignal();
   SDL_FreeSurface(display);
   display = nullptr;
+  displayDescriptor = -1;
   TTF_Quit();
   SDL_Quit();
 }
@@ -257,3 +347,5 @@ void setVideoModeFunction(VideoModeFunction setMode) {
 }
 
 void setSeedFunction(SeedFunction seed) { seedFunction = seed ? seed : clockSeed; }
+
+void setIdleWaitFunction(IdleWaitFunction wait) { idleWait = wait; }

@@ -15,8 +15,14 @@ int dispatchEvent(const SDL_Event& event);
 // be brought up (what was brought up is closed again).
 int startEngine();
 // One pass of the main loop: handles every waiting event, then runs one frame, clears the
-// input code when events were handled, and sleeps 5 ms. 1 when the loop must end (an SDL_QUIT
-// event, or no engine context), else 0.
+// input code when events were handled, and sleeps until the next pass. 1 when the loop must
+// end (an SDL_QUIT event, or no engine context), else 0.
+//
+// The sleep: 5 ms after every frame on a platform that gives the loop nothing to wait on (SDL's
+// dummy driver, say) and under the fake clock. On X11 the loop keeps that step while a frame
+// is due (scheduler's nextFrameDue) or a key is held; otherwise it does not sleep at all when
+// events are already waiting, and else waits on the window's connection and the wake signal
+// (wake_signal.h) until the next due time, at most a second.
 int mainLoopStep();
 // Ends every task and closes the audio device, the window, the font library and SDL.
 void shutdownEngine();
@@ -36,3 +42,10 @@ void setVideoModeFunction(VideoModeFunction setMode);
 // drawn before the first picture repeat too.
 using SeedFunction = unsigned (*)();
 void setSeedFunction(SeedFunction seed);
+
+// Test seam: what the loop calls to sleep for timeoutMs milliseconds, its 5 ms step or the
+// time until the next due frame (null restores SDL_Delay and the platform's wait). Installed,
+// it is used on every platform and under the fake clock, so that a test can let exactly that
+// much fake time pass; a pass that does not call it went on at once to waiting events.
+using IdleWaitFunction = void (*)(int timeoutMs);
+void setIdleWaitFunction(IdleWaitFunction wait);

@@ -3,6 +3,7 @@
 // keeps it) rather than link Xlib itself: only the header is needed to build, and without it
 // the operation does nothing. A window manager announces itself through the
 // _NET_SUPPORTING_WM_CHECK property of the root window, which is what SDL looks at as well.
+// The connection's descriptor is what the main loop sleeps on while nothing is due.
 #include "core/x11_window.h"
 
 #if __has_include(<X11/Xlib.h>)
@@ -24,6 +25,7 @@ struct Xlib {
   decltype(&XMoveResizeWindow) moveResizeWindow;
   decltype(&XRaiseWindow) raiseWindow;
   decltype(&XSync) sync;
+  decltype(&XConnectionNumber) connectionNumber;
 };
 
 template <typename Function>
@@ -41,7 +43,8 @@ bool openXlib(Xlib* x) {
       find(x->library, "XDefaultRootWindow", &x->defaultRootWindow) &&
       find(x->library, "XGetWindowAttributes", &x->getWindowAttributes) &&
       find(x->library, "XMoveResizeWindow", &x->moveResizeWindow) &&
-      find(x->library, "XRaiseWindow", &x->raiseWindow) && find(x->library, "XSync", &x->sync)) {
+      find(x->library, "XRaiseWindow", &x->raiseWindow) && find(x->library, "XSync", &x->sync) &&
+      find(x->library, "XConnectionNumber", &x->connectionNumber)) {
     return true;
   }
   SDL_UnloadObject(x->library);
@@ -102,8 +105,18 @@ void coverScreenWithoutWindowManager() {
   x->sync(display, False);
 }
 
+int displayConnection() {
+  Display* display;
+  Window window;
+  if (!sdlWindow(&display, &window)) return -1;
+  const Xlib* x = xlib();
+  return x ? x->connectionNumber(display) : -1;
+}
+
 #else
 
 void coverScreenWithoutWindowManager() {}
+
+int displayConnection() { return -1; }
 
 #endif

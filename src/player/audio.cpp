@@ -9,7 +9,7 @@
 // and the stream object is freed here.
 //
 // The mixer calls musicFinished and soundFinished from its audio thread, or from inside a halt
-// call on the main thread. They only store a flag.
+// call on the main thread. They only store a flag and wake the main loop, which may be asleep.
 #include "player/audio.h"
 
 #include <SDL/SDL.h>
@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "core/engine_context.h"
+#include "core/wake_signal.h"
 #include "resources/archive.h"
 #include "resources/media_stream.h"
 
@@ -133,10 +134,14 @@ int playSound(const char* name) {
   return AudioPlayed;
 }
 
-void musicFinished() { musicStopped.store(true); }
+void musicFinished() {
+  musicStopped.store(true);
+  wakeMainLoop();
+}
 
 void soundFinished(int channel) {
   if (channel == kSoundChannel) soundStopped.store(true);
+  wakeMainLoop();
 }
 
 bool musicHasFinished() { return musicStopped.load(); }

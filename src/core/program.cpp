@@ -299,12 +299,14 @@ int mainLoopStep() {
 
 void shutdownEngine() {
   endAllTasks();
-  Mix_CloseAudio();
-  // Only now can no callback write to the pipe any more.
-  closeWakeSignal();
+  // The window surface belongs to SDL; freeing it is a no-op that SDL 1.2 allows.
   SDL_FreeSurface(display);
   display = nullptr;
   displayDescriptor = -1;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  Mix_CloseAudio();
+  // Only now can no callback write to the pipe any more.
+  closeWakeSignal();
   TTF_Quit();
   SDL_Quit();
 }

@@ -24,7 +24,9 @@ int startEngine();
 // events are already waiting, and else waits on the window's connection and the wake signal
 // (wake_signal.h) until the next due time, at most a second.
 int mainLoopStep();
-// Ends every task and closes the audio device, the window, the font library and SDL.
+// Ends every task (the global save is written first), then closes the window, so that it is
+// gone at once, the audio device, which waits for the mixer's last buffers, the font library
+// and SDL.
 void shutdownEngine();
 
 // The surface of the window: the result of the last SDL_SetVideoMode (null when that failed).

@@ -13,16 +13,20 @@
 //
 // Between passes the loop sleeps. Where it can wait on the window system's connection it
 // sleeps only as long as no frame has work: an idle reader costs a pass a second, not 200.
+// A stop signal only raises a flag and writes to the wake pipe; the loop looks at the flag
+// before and after every frame and ends as for the close button, global save and all.
 #include "core/program.h"
 
 #include <SDL/SDL_mixer.h>
 #include <SDL/SDL_ttf.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
@@ -49,6 +53,10 @@ VideoModeFunction setVideoMode = SDL_SetVideoMode;
 // The window system's connection, when the loop can wait on it; else -1.
 int displayDescriptor = -1;
 IdleWaitFunction idleWait = nullptr;
+
+volatile sig_atomic_t stopRequested = 0;
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction previousActions[std::size(kStopSignals)];
 
 // The pointer motions a mode change makes itself. SDL puts the pointer back at its place in
 // the window, which has moved, and reports that place again at the picture's new scale, all
@@ -183,6 +191,33 @@ void findWhatToWaitOn() {
   if (displayDescriptor >= 0) (void)openWakeSignal();
 }
 
+void noteStopSignal(int) {
+  stopRequested = 1;
+  wakeMainLoop();
+}
+
+// SA_RESTART keeps the reads of other threads going; the wake pipe ends the loop's wait.
+// SA_RESETHAND lets a second signal end the process the default way, should shutdown hang.
+// A signal ignored when the program starts (SIGHUP under nohup, SIGINT in a shell's background
+// job) stays ignored, as whoever started the program asked.
+void catchStopSignals() {
+  stopRequested = 0;
+  struct sigaction action = {};
+  action.sa_handler = noteStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], nullptr, &previousActions[i]);
+    if (previousActions[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
+  }
+}
+
+void restoreStopSignals() {
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], &previousActions[i], nullptr);
+  }
+}
+
 bool eventsWaiting() {
   SDL_Event event;
   return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
@@ -285,14 +320,15 @@ int startEngine() {
 int mainLoopStep() {
   bool eventsSeen = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (!stopRequested && SDL_PollEvent(&event)) {
     if (dispatchEvent(event)) return 1;
     eventsSeen = true;
   }
+  if (stopRequested) return 1;
   modeChangeMotion.sameDrain = false;
   runFrame();
   if (eventsSeen) clearInput();
-  if (engineAbsent()) return 1;
+  if (engineAbsent() || stopRequested) return 1;
   sleepBeforeNextPass();
   return 0;
 }
@@ -312,11 +348,16 @@ void shutdownEngine() {
 }
 
 int runProgram() {
-  if (startEngine() != 0) return 1;
-  while (mainLoopStep() == 0) {
+  catchStopSignals();
+  int status = 1;
+  if (startEngine() == 0) {
+    while (mainLoopStep() == 0) {
+    }
+    shutdownEngine();
+    status = 0;
   }
-  shutdownEngine();
-  return 0;
+  restoreStopSignals();
+  return status;
 }
 
 int dispatchEvent(const SDL_Event& event) {

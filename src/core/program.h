@@ -5,7 +5,9 @@
 
 #include <SDL/SDL.h>
 
-// The whole program: 0 after a normal shutdown, 1 when start-up fails.
+// The whole program: 0 after a normal shutdown, 1 when start-up fails. SIGTERM, SIGINT and
+// SIGHUP end it as the window's close button does, within a frame (unless the signal was
+// ignored when the program started); a second signal of the same kind ends the process at once.
 int runProgram();
 // Handles one SDL event; 1 for SDL_QUIT (leave the loop), else 0.
 int dispatchEvent(const SDL_Event& event);
@@ -16,7 +18,7 @@ int dispatchEvent(const SDL_Event& event);
 int startEngine();
 // One pass of the main loop: handles every waiting event, then runs one frame, clears the
 // input code when events were handled, and sleeps until the next pass. 1 when the loop must
-// end (an SDL_QUIT event, or no engine context), else 0.
+// end (an SDL_QUIT event, a stop signal, or no engine context), else 0.
 //
 // The sleep: 5 ms after every frame on a platform that gives the loop nothing to wait on (SDL's
 // dummy driver, say) and under the fake clock. On X11 the loop keeps that step while a frame

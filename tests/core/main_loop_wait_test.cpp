@@ -5,6 +5,7 @@
 
 #include <SDL/SDL.h>
 
+#include <csignal>
 #include <cstdint>
 #include <vector>
 
@@ -153,6 +154,58 @@ TEST_F(MainLoopWait, TellsWhenTheNextFrameIsDue) {
   runFrame();
   endTask(task);
   EXPECT_EQ(nextFrameDue(), kFrameDueNow);
+}
+
+// The program's own loop with the real clock: a stop signal raised during a frame ends it as
+// the close button does, with every task finished and status 0, and the signal's handling is
+// what it was before once the program has returned. A signal that was ignored stays ignored.
+int stopSignal = 0;
+int framesSeen = 0;
+bool finished = false;
+void noteFinish(Task*) { finished = true; }
+void raiseOnSecondFrame(Task*) {
+  if (++framesSeen == 2) raise(stopSignal);
+  if (framesSeen == 4) {
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
+}
+void startSignaller(Task* head) {
+  addTask(head, raiseOnSecondFrame, noteFinish, 2);
+  setTaskFrame(head, taskIdle);
+}
+
+TEST(StopSignal, EndsTheProgramAsTheCloseButtonDoes) {
+  setBuiltInOperations(startSignaller, taskIdle);
+  const struct {
+    int signal;
+    void (*handling)(int);
+    int frames;  // the frame the loop ended in
+  } cases[] = {
+      {SIGTERM, SIG_DFL, 2},
+      {SIGINT, SIG_DFL, 2},
+      {SIGHUP, SIG_DFL, 2},
+      {SIGHUP, SIG_IGN, 4},  // went on until the window was closed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    struct sigaction before = {};
+    before.sa_handler = c.handling;
+    sigemptyset(&before.sa_mask);
+    struct sigaction saved = {};
+    sigaction(c.signal, &before, &saved);
+    stopSignal = c.signal;
+    framesSeen = 0;
+    finished = false;
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(framesSeen, c.frames);
+    struct sigaction after = {};
+    sigaction(c.signal, &saved, &after);
+    EXPECT_EQ(after.sa_handler, c.handling);
+  }
+  setBuiltInOperations(nullptr, nullptr);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 // fixed times counted from the start, so a late frame runs the missed steps one per call.
 #include "presentation/layer_manager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 
 #include "core/engine_alloc.h"
 #include "core/engine_clock.h"
@@ -153,15 +155,47 @@ void forEachRealLayer(LayerManager* manager, Visit visit) {
   }
 }
 
-void resolveLinks(LayerManager* manager) {
+// Where each priority's layers end in the list, for the manager last given a layer, so that a
+// new layer finds its place and a link its target in at most one step per priority instead of
+// one per layer (creating 100,000 layers by walking the list took minutes). It is made again
+// from the list when another manager asks, and forgotten when its manager is destroyed.
+struct PriorityIndex {
+  const LayerManager* manager;  // whose layers; null: nobody's
+  Layer* last[kTopPriority];    // the last layer of each priority 0..254, or null
+};
+PriorityIndex priorityIndex;
+
+PriorityIndex& indexOf(LayerManager* manager) {
+  if (priorityIndex.manager != manager) {
+    std::fill(std::begin(priorityIndex.last), std::end(priorityIndex.last), nullptr);
+    priorityIndex.manager = manager;
+    forEachRealLayer(manager, [](Layer* layer) { priorityIndex.last[layer->priority] = layer; });
+  }
+  return priorityIndex;
+}
+
+// The last entry whose priority is at most the given one: the bottom sentinel when none is.
+Layer* lastAtMost(LayerManager* manager, const PriorityIndex& index, int priority) {
+  for (int p = std::min(priority, kTopPriority - 1); p >= 0; --p) {
+    if (index.last[p]) return index.last[p];
+  }
+  return manager->layerList;
+}
+
+// The first entry from the bottom whose priority is at least the given one (not negative):
+// what a layer with that updateFromPriority is linked to; null above the top sentinel.
+Layer* firstAtLeast(LayerManager* manager, int priority) {
+  if (priority > kTopPriority) return nullptr;
+  return lastAtMost(manager, indexOf(manager), priority - 1)->next;
+}
+
+// A new layer changes a link only when it is the first of its priority: then every layer that
+// looks up from a priority above the one below it and up to its own finds it first. That
+// happens once per priority, so these walks cost at most 255 per manager.
+void linkToNewLayer(LayerManager* manager, Layer* added, int belowPriority) {
   for (Layer* layer = manager->layerList; layer; layer = layer->next) {
-    if (layer->updateFromPriority < 0) {
-      layer->updateFromLayer = nullptr;
-      continue;
-    }
-    Layer* found = manager->layerList;
-    while (found && found->priority < layer->updateFromPriority) found = found->next;
-    layer->updateFromLayer = found;
+    int from = layer->updateFromPriority;
+    if (from > belowPriority && from <= added->priority) layer->updateFromLayer = added;
   }
 }
 
@@ -328,6 +362,7 @@ LayerManager* createLayerManager() {
 
 void destroyLayerManager(LayerManager* manager) {
   if (!manager) return;
+  if (priorityIndex.manager == manager) priorityIndex.manager = nullptr;
   Layer* layer = manager->layerList;
   while (layer) {
     Layer* next = layer->next;
@@ -391,21 +426,23 @@ Layer* createLayer(LayerManager* manager, bool isUpdateLowerLayer, bool isClearU
   layer->priority = priority;
   manager->redrawAll = 1;
   // Behind every layer of the same priority, so the newer one lies on top.
-  Layer* below = manager->layerList;
-  while (below->next->priority <= priority) below = below->next;
+  PriorityIndex& index = indexOf(manager);
+  Layer* below = lastAtMost(manager, index, priority);
   layer->previous = below;
   layer->next = below->next;
   below->next->previous = layer;
   below->next = layer;
-  resolveLinks(manager);
+  index.last[priority] = layer;
+  if (below->priority < priority) linkToNewLayer(manager, layer, below->priority);
   applyImageChange(manager, layer);
   return layer;
 }
 
 int setUpdateFromPriority(LayerManager* manager, Layer* layer, int priority) {
   if (!manager || !layer) return 0;
+  // Only this layer's link depends on its updateFromPriority; the others stay as they are.
   layer->updateFromPriority = priority;
-  resolveLinks(manager);
+  layer->updateFromLayer = priority < 0 ? nullptr : firstAtLeast(manager, priority);
   manager->redrawAll = 1;
   return 1;
 }

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "core/program.h"
+#include "player/engine_wiring.h"
 
 namespace {
 
@@ -22,17 +23,30 @@ bool exposePending() {
   return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_VIDEOEXPOSEMASK) > 0;
 }
 
+// Handles the waiting events as the loop's drain does, up to the first expose, which copies
+// the picture to the window. The loop's pass would go on to a frame and a sleep, which are no
+// part of showing the first picture.
+bool presentWaiting() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    dispatchEvent(event);
+    if (event.type == SDL_VIDEOEXPOSE) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double launched = argc > 1 ? std::atof(argv[1]) : processMilliseconds();
+  wireEngine();
   if (startEngine() != 0) return 1;
   // The tail task posts an expose event for a new picture; the pass after it copies the
   // picture to the window.
   bool presented = false;
   for (int pass = 0; pass < 1000 && !presented; ++pass) {
-    presented = exposePending();
-    if (mainLoopStep() != 0) break;
+    presented = exposePending() && presentWaiting();
+    if (!presented && mainLoopStep() != 0) break;
   }
   double shown = processMilliseconds();
   shutdownEngine();

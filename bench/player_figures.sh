@@ -1,24 +1,36 @@
 #!/usr/bin/env bash
-# Figures of the engine playing a game under Xvfb, each beside its reference where it has one:
+# Figures of the engine playing a game under Xvfb, each beside its reference measured in the
+# same run, the timings as median, min and max of alternating runs:
 #  - start to first presented frame (startup_tool, the engine's own start-up and loop) against
-#    a bare SDL program that brings up the same libraries and shows one frame (bare_sdl_tool),
-#    as medians of several alternating runs;
-#  - peak resident memory and idle CPU of the real program waiting for the reader;
-#  - the time from Alt+F4 to the end of the process.
-# Usage: bench/player_figures.sh BENCH-BUILD-DIR TIRNEL GAME-DIR [RUNS]
+#    a bare SDL program that brings up the same libraries and shows one frame (bare_sdl_tool);
+#  - idle CPU over 20 s of the real program waiting for the reader with the game's music
+#    playing, against the bare program playing the same music and polling the queue with
+#    SDL_Delay(10); the main thread apart, since the mixer's thread decodes the music in both;
+#  - peak resident memory of the program;
+#  - from Alt+F4 (pressed through XTest by window_close_tool) to the window gone and to the
+#    end of the process, for the program and for the bare one, which closes its audio device
+#    first as SDL programs usually do.
+# Usage: bench/player_figures.sh BENCH-BUILD-DIR TIRNEL GAME-DIR [RUNS]  (RUNS at least 7)
 set -euo pipefail
 
 build=$(realpath "$1")
 tirnel=$(realpath "$2")
 game=$(realpath "$3")
 runs=${4:-11}
+[ "$runs" -ge 7 ] || runs=7
+idle_seconds=20
 # A private X server and scratch folder, shared with the end-to-end tests.
 . "$(dirname "$0")/../tests/e2e/lib.sh"
 e2e_start_x
 work=$E2E_WORK
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+# "median M (min A, max B)" of the numbers on standard input.
+spread() {
+  sort -n | awk '{ a[NR] = $1 } END {
+    printf "median %.1f ms (min %.1f, max %.1f)", a[int((NR + 1) / 2)], a[1], a[NR] }'
+}
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 now_ms() { date +%s%3N; }
 
 cp -r "$game/." "$work/"
@@ -27,6 +39,11 @@ cp -r "$game/." "$work/"
 mkdir "$work/nofade"
 cp -r "$game/." "$work/nofade/"
 awk '!done && /^#mix/ { done = 1; next } { print }' "$game/ta/start" >"$work/nofade/ta/start"
+# The music the game starts with, for the bare program to play as well.
+music=$(awk '/^#music/ { print $2; exit }' "$game/ta/start" | tr -d '"')
+music_file=""
+[ -n "$music" ] && [ -f "$work/ma/$music" ] && music_file="$work/ma/$music"
+
 engine=()
 nofade=()
 shutdown=()
@@ -41,37 +58,117 @@ for _ in $(seq "$runs"); do
 done
 engine_ms=$(printf '%s\n' "${engine[@]}" | median)
 nofade_ms=$(printf '%s\n' "${nofade[@]}" | median)
-shutdown_ms=$(printf '%s\n' "${shutdown[@]}" | median)
 bare_ms=$(printf '%s\n' "${bare[@]}" | median)
-awk -v e="$engine_ms" -v n="$nofade_ms" -v b="$bare_ms" -v s="$shutdown_ms" 'BEGIN {
-  printf "start to first presented frame: bare SDL %.1f ms (reference)\n", b
-  printf "  engine, the game as it is:         %.1f ms, ratio %.2f\n", e, e / b
-  printf "  engine, without the opening fade:  %.1f ms, ratio %.2f\n", n, n / b
-  printf "engine shutdown after the first frame: %.1f ms\n", s
-}'
+echo "start to first presented frame, $runs alternating runs:"
+echo "  bare SDL (reference):              $(printf '%s\n' "${bare[@]}" | spread)"
+echo "  engine, the game as it is:         $(printf '%s\n' "${engine[@]}" | spread)," \
+  "ratio $(awk -v e="$engine_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", e / b }')"
+echo "  engine, without the opening fade:  $(printf '%s\n' "${nofade[@]}" | spread)," \
+  "ratio $(awk -v e="$nofade_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", e / b }')"
+echo "  engine shutdown after the first frame: $(printf '%s\n' "${shutdown[@]}" | spread)"
 
-rm -f "$work/GlobalSave.xml"
-(cd "$work" && exec "$tirnel") &
-pid=$!
-window=""
-for _ in $(seq 2000); do
-  window=$(xdotool search --pid "$pid" --name 'Tirnel$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.005
+# window_of PID: the visible window of the process, waiting up to 10 s.
+window_of() {
+  local window=""
+  for _ in $(seq 2000); do
+    window=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1) && [ -n "$window" ] &&
+      break
+    sleep 0.005
+  done
+  echo "$window"
+}
+
+# cpu_ns PID [TID]: nanoseconds on the CPU of the process's threads (or of one of them), from
+# the scheduler's own count, which is finer than the clock ticks of /proc/PID/stat.
+cpu_ns() {
+  if [ -n "${2:-}" ]; then
+    awk '{ print $1 }' "/proc/$1/task/$2/schedstat"
+  else
+    cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { printf "%d\n", sum }'
+  fi
+}
+
+# start_program NAME: starts the engine or the bare program in the game's folder; sets pid.
+start_program() {
+  rm -f "$work/GlobalSave.xml"
+  if [ "$1" = engine ]; then
+    (cd "$work" && exec "$tirnel" >/dev/null) &
+  else
+    (cd "$work" && exec "$build/bench/bare_sdl_tool" idle $music_file) &
+  fi
+  pid=$!
+}
+
+# close_program: Alt+F4 in the program's window, then waits for the process (which must be a
+# child of this shell, so no subshell may run this); sets window_ms and exit_ms.
+close_program() {
+  local window pressed status=0
+  window=$(window_of "$pid")
+  read -r window_ms pressed < <("$build/bench/window_close_tool" "$window" || true)
+  case ${window_ms:--} in -*) e2e_fail "the window did not go within 10 s of Alt+F4" ;; esac
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || e2e_fail "exit status $status after Alt+F4"
+  exit_ms=$(awk -v p="$pressed" -v e="$(now_ms)" 'BEGIN { printf "%.1f", e - p }')
+}
+
+# idle_figures NAME: CPU over idle_seconds while the program waits; sets idle (the process's
+# percent of one core), idle_main (its main thread's) and peak (kB).
+idle_figures() {
+  local before main_before after main_after started stopped
+  start_program "$1"
+  [ -n "$(window_of "$pid")" ] || e2e_fail "$1 shows no window"
+  sleep 2 # the first stop is shown (after the opening fade) and the reader is waited for
+  started=$(date +%s%N)
+  before=$(cpu_ns "$pid")
+  main_before=$(cpu_ns "$pid" "$pid")
+  sleep "$idle_seconds"
+  after=$(cpu_ns "$pid")
+  main_after=$(cpu_ns "$pid" "$pid")
+  stopped=$(date +%s%N)
+  peak=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
+  close_program
+  idle=$(awk -v t="$((after - before))" -v w="$((stopped - started))" \
+    'BEGIN { printf "%.3f", 100 * t / w }')
+  idle_main=$(awk -v t="$((main_after - main_before))" -v w="$((stopped - started))" \
+    'BEGIN { printf "%.3f", 100 * t / w }')
+}
+
+idle_figures engine
+engine_cpu=$idle engine_main=$idle_main engine_peak=$peak
+idle_figures bare
+bare_cpu=$idle bare_main=$idle_main bare_peak=$peak
+echo "idle CPU waiting for the reader over $idle_seconds s, ${music:-no} music playing:"
+echo "  bare SDL polling with SDL_Delay(10) (reference): $bare_cpu % of one core" \
+  "(main thread $bare_main %)"
+echo "  engine:                                          $engine_cpu % of one core" \
+  "(main thread $engine_main %)"
+awk -v e="$engine_peak" -v b="$bare_peak" \
+  'BEGIN { printf "peak RSS: engine %.1f MB, bare SDL %.1f MB\n", e / 1024, b / 1024 }'
+
+gone=()
+ended=()
+bare_gone=()
+bare_ended=()
+saved=0
+for _ in $(seq "$runs"); do
+  for name in engine bare; do
+    start_program "$name"
+    [ -n "$(window_of "$pid")" ] || e2e_fail "$name shows no window"
+    sleep 1.5 # past the opening fade
+    close_program
+    if [ "$name" = engine ]; then
+      gone+=("$window_ms")
+      ended+=("$exit_ms")
+      [ -f "$work/GlobalSave.xml" ] && saved=$((saved + 1))
+    else
+      bare_gone+=("$window_ms")
+      bare_ended+=("$exit_ms")
+    fi
+  done
 done
-sleep 2  # the first stop is shown and the reader is waited for
-ticks=$(getconf CLK_TCK)
-before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-sleep 5
-after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-peak=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
-start=$(date +%s%N)
-xdotool windowfocus --sync "$window" key alt+F4
-status=0
-wait "$pid" || status=$?
-stop=$(date +%s%N)
-awk -v kb="$peak" -v t="$((after - before))" -v hz="$ticks" \
-  'BEGIN { printf "peak RSS %.1f MB; idle CPU waiting for the reader %.2f %% of one core over 5 s\n",
-           kb / 1024, 100 * t / hz / 5 }'
-awk -v ns="$((stop - start))" -v s="$status" \
-  'BEGIN { printf "Alt+F4 to exit: %.1f ms (exit status %d)\n", ns / 1e6, s }'
-[ -f "$work/GlobalSave.xml" ] && echo "GlobalSave.xml written at exit"
+echo "Alt+F4, $runs alternating runs:"
+echo "  engine:   window gone $(printf '%s\n' "${gone[@]}" | spread);" \
+  "process ended $(printf '%s\n' "${ended[@]}" | spread)"
+echo "  bare SDL: window gone $(printf '%s\n' "${bare_gone[@]}" | spread);" \
+  "process ended $(printf '%s\n' "${bare_ended[@]}" | spread)"
+echo "GlobalSave.xml written at $saved of the engine's $runs exits"

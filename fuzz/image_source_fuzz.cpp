@@ -5,9 +5,10 @@
 // change at its due time, and paused and resumed. The engine context is made once, with the
 // dummy video driver and a 640x480 software screen but no layer manager, and its image
 // archive is replaced by the archive of each input.
-// Inputs that begin with a GIF or PNG signature are left out: SDL_image 1.2 crashes on a GIF
-// image of no pixels and, on a damaged GIF or PNG, decodes on past the end of the data for
-// every pixel or every claimed byte (ImageSourceRegression), which would take every run.
+// Inputs that begin with a GIF signature are left out: SDL_image 1.2's GIF reader reads on at
+// the end of a damaged file in ways the engine's check of the block structure does not all
+// foresee, which would take every run (damaged PNGs are refused before the decoder sees
+// them, and are fuzzed).
 #include <SDL/SDL.h>
 #include <libxml/xmlerror.h>
 
@@ -91,11 +92,6 @@ void play(ImageSource* source) {
   }
 }
 
-bool startsWith(const uint8_t* data, size_t size, const char* signature) {
-  size_t length = std::strlen(signature);
-  return size >= length && std::memcmp(data, signature, length) == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -119,7 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (startsWith(data, size, "GIF8") || startsWith(data, size, "\x89PNG")) return 0;
+  if (size >= 4 && std::memcmp(data, "GIF8", 4) == 0) return 0;
   Archive* archive = memory_archive::open(documents, kInputName, data, size);
   if (!archive) return 0;
   engineSet(archive, EngineSlotImageArchive);

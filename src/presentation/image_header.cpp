@@ -167,7 +167,69 @@ bool readSize(HeaderReader& reader, Size* size) {
   return false;
 }
 
+// Walks every block up to the trailer or the end of the file, as the decoder may: when an
+// image fails it goes on to the next one. Every extension's and image's chain of sub-blocks
+// must end inside the file (the decoder reads on at the end for ever otherwise), and every
+// image must have pixels and keep within the side bound (the decoder makes its surface first).
+bool gifSound(HeaderReader& reader, uint32_t maxSide) {
+  unsigned char screen[7];
+  if (!readBytes(reader, screen, 7)) return false;
+  if ((screen[4] & 0x80) && !skipBytes(reader, 3L << ((screen[4] & 0x07) + 1))) return false;
+  for (;;) {
+    int block = nextByte(reader);
+    if (block < 0 || block == ';') return true;
+    if (block == '!') {
+      if (nextByte(reader) < 0 || !skipSubBlocks(reader)) return false;
+    } else if (block == ',') {
+      unsigned char image[9];  // left, top, width, height, flags
+      if (!readBytes(reader, image, 9)) return false;
+      uint32_t width = little16(image + 4);
+      uint32_t height = little16(image + 6);
+      if (width == 0 || height == 0 || width > maxSide || height > maxSide) return false;
+      if ((image[8] & 0x80) && !skipBytes(reader, 3L << ((image[8] & 0x07) + 1))) return false;
+      if (nextByte(reader) < 0 || !skipSubBlocks(reader)) return false;  // code size, data
+    }
+  }
+}
+
+// Every chunk up to IEND must lie inside the file: its length, type, data and checksum.
+bool pngSound(SDL_RWops* stream, int start) {
+  int end = SDL_RWseek(stream, 0, RW_SEEK_END);
+  if (end < 0) return true;  // no size to hold the chunks against: leave it to the decoder
+  long long at = start + 8LL;
+  for (;;) {
+    if (at + 8 > end) return false;
+    if (SDL_RWseek(stream, static_cast<int>(at), RW_SEEK_SET) < 0) return false;
+    unsigned char chunk[8];
+    if (SDL_RWread(stream, chunk, 1, 8) != 8) return false;
+    long long length = big32(chunk);
+    if (at + 12 + length > end) return false;
+    if (SDL_memcmp(chunk + 4, "IEND", 4) == 0) return true;
+    at += 12 + length;
+  }
+}
+
 }  // namespace
+
+bool imageStructureSound(SDL_RWops* stream, uint32_t maxSide) {
+  if (!stream) return true;
+  int start = SDL_RWtell(stream);
+  if (start < 0) return true;
+  unsigned char magic[8];
+  bool sound = true;
+  if (SDL_RWread(stream, magic, 1, 8) == 8) {
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (SDL_memcmp(magic, png, 8) == 0) {
+      sound = pngSound(stream, start);
+    } else if (SDL_memcmp(magic, "GIF87a", 6) == 0 || SDL_memcmp(magic, "GIF89a", 6) == 0) {
+      SDL_RWseek(stream, start + 6, RW_SEEK_SET);
+      HeaderReader reader{stream, {}, 0, 0, false};
+      sound = gifSound(reader, maxSide);
+    }
+  }
+  if (SDL_RWseek(stream, start, RW_SEEK_SET) < 0) return false;
+  return sound;
+}
 
 int readImageHeader(SDL_RWops* stream, uint32_t* width, uint32_t* height) {
   if (!stream) return ImageHeaderUnknown;

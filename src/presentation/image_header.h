@@ -17,3 +17,12 @@ enum ImageHeaderResult {
 // leaves the stream at that position again. For a GIF the size is that of its first image, the
 // one SDL_image decodes.
 int readImageHeader(SDL_RWops* stream, uint32_t* width, uint32_t* height);
+
+// Whether the decoder can read the picture's structure to its end in bounded work: SDL_image
+// 1.2 spins for ever on a GIF whose blocks run past the end of the file, writes through a null
+// pointer for a GIF image of no pixels, makes the surface of every later GIF image whatever its
+// claimed size once the first fails, and checksums for seconds a PNG chunk that claims more
+// bytes than the file holds. False for such a PNG or GIF, or a GIF with an image wider or
+// higher than maxSide (they are refused unread); true for a sound one and for every other
+// format. Leaves the stream at its position.
+bool imageStructureSound(SDL_RWops* stream, uint32_t maxSide);

@@ -63,8 +63,9 @@ SDL_Surface* loadPictureWithin(const char* name, long long allowance) {
   SDL_RWops* stream = openArchiveStream(archive, name);
   if (!stream) return nullptr;
   uint32_t width = 0, height = 0;
-  if (readImageHeader(stream, &width, &height) == ImageHeaderRead &&
-      !fits(width, height, allowance)) {
+  if ((readImageHeader(stream, &width, &height) == ImageHeaderRead &&
+       !fits(width, height, allowance)) ||
+      !imageStructureSound(stream, bounds.maxSide)) {
     SDL_RWclose(stream);
     SDL_FreeRW(stream);
     return nullptr;

@@ -5,6 +5,8 @@
 // with SDL_FreeRW.
 #include "resources/media_stream.h"
 
+#include <cstring>
+
 #include "core/library_faults.h"
 #include "resources/archive.h"
 
@@ -23,9 +25,17 @@ int SDLCALL streamSeek(SDL_RWops* stream, int offset, int whence) {
   return archiveTell(archive);
 }
 
+constexpr char kReadError[] = "SDL_RWops on Velbrook : Error reading from datastream";
+
+// A damaged picture can make a decoder read on at the end once for every pixel it still
+// expects; formatting the same error text each time would cost a microsecond a read, so it is
+// set only when it is not already the current error.
 int SDLCALL streamRead(SDL_RWops* stream, void* buffer, int size, int maxnum) {
   int items = archiveRead(archiveOf(stream), buffer, size, maxnum);
-  if (items == 0) SDL_SetError("SDL_RWops on Velbrook : Error reading from datastream");
+  if (items == 0) {
+    const char* current = SDL_GetError();
+    if (!current || std::strcmp(current, kReadError) != 0) SDL_SetError("%s", kReadError);
+  }
   return items;
 }
 

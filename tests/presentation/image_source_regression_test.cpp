@@ -1,7 +1,7 @@
 // Inputs the image source fuzz target found, each a damaged picture that SDL_image 1.2 cannot
 // leave: loading it must give no picture (or a picture) in bounded work, reading past the end
-// of the entry only a few times, and must not crash. Each is disabled until pictures of its
-// kind no longer reach SDL_image's reader in that state.
+// of the entry only a few times, and must not crash: such pictures are refused before
+// SDL_image's reader sees them.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -109,18 +109,18 @@ const char kPngChunkPastTheEnd[] =
     "\xb5\xed\x15\x83\x61\x01\x56\x07\x00\x30\x61\x00\x00\x18\x7c\x1b\x82\x7b\x92\xe0\x4a\x08"
     "\xe7\x27\x20\x5b\x77\xfe\x04\x90\x93\x09\x6c\x47\xbf\x1d\x31\x04\xbf\x62\xea\xc3\x2c\x89";
 
-TEST_F(ImageSourceRegression, DISABLED_GifExtensionPastTheEndEnds) {
+TEST_F(ImageSourceRegression, GifExtensionPastTheEndEnds) {
   EXPECT_LE(
       readsAtEndLoading(std::string(kGifExtensionPastTheEnd, sizeof kGifExtensionPastTheEnd - 1)),
       kFewReadsAtEnd);
 }
 
-TEST_F(ImageSourceRegression, DISABLED_GifOfNoPixelsIsRefused) {
+TEST_F(ImageSourceRegression, GifOfNoPixelsIsRefused) {
   EXPECT_LE(readsAtEndLoading(std::string(kGifOfNoPixels, sizeof kGifOfNoPixels - 1)),
             kFewReadsAtEnd);
 }
 
-TEST_F(ImageSourceRegression, DISABLED_PngChunkPastTheEndEndsSoon) {
+TEST_F(ImageSourceRegression, PngChunkPastTheEndEndsSoon) {
   EXPECT_LE(readsAtEndLoading(std::string(kPngChunkPastTheEnd, sizeof kPngChunkPastTheEnd - 1)),
             kFewReadsAtEnd);
 }

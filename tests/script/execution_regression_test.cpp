@@ -62,14 +62,14 @@ ScriptPtr countedScript(CountingArchive** counting) {
 
 // A "reset" that the file reaches again after it: every reset reads "start" anew and starts
 // it from the top, and no statement stops. The bound of an advance counts statements only, so
-// one advance reads the file some 200,000 times, which takes seconds, and the game does not
-// answer meanwhile. A circle through "load" behaves the same. Disabled until an advance is
-// also bounded in the files it reads.
+// one advance would read the file some 200,000 times, which takes seconds, and the game would
+// not answer meanwhile; an advance is also bounded in the files it reads. A circle through
+// "load" behaves the same.
 const char kResetCircle[] =
     "#label top\r\n#music song\r\nfjamp x>3,done\r\n#variablifjamp x>3,done\r\n"
     "#v#labe f\"one\r\n#reset\r\n";
 
-TEST(ExecutionRegression, DISABLED_AnAdvanceReadsItsFilesABoundedNumberOfTimes) {
+TEST(ExecutionRegression, AnAdvanceReadsItsFilesABoundedNumberOfTimes) {
   writeFile("ta/Layers.xml", layersXml({"bg", "chara", "music"}));
   writeFile("ta/Variables.xml", variablesXml({{"x", "local"}, {"tea", "local"}, {"g", "global"}}));
   writeFile("ta/start", kResetCircle);

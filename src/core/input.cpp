@@ -3,6 +3,10 @@
 // of the same drain in place. Ctrl turns five letters and the left bracket into Emacs-style
 // movement keys and a left click into cancel; it changes no other key. The pointer position
 // is never cleared: it always holds the position of the last mouse event.
+//
+// The comfort keys are looked at only after every key of the table has had its say, and only
+// for the groups the scenario switched on, so a game without comforts translates every key and
+// button as it always has.
 #include "core/input.h"
 
 #include <SDL/SDL.h>
@@ -12,11 +16,14 @@ namespace {
 int code = InputNone;
 int lastX = 0;
 int lastY = 0;
+int comfortGroups = ComfortKeysNone;
 
 // Either Ctrl key (KMOD_LCTRL | KMOD_RCTRL).
 constexpr int kCtrlMask = 0xC0;
 
 bool ctrlHeld() { return (SDL_GetModState() & kCtrlMask) != 0; }
+
+bool groupOn(int group) { return (comfortGroups & group) != 0; }
 
 // The code of a key that means the same with or without Ctrl, or -1.
 int fixedKeyCode(int sym) {
@@ -73,6 +80,29 @@ int characterCode(int sym) {
   return -1;
 }
 
+// The code of a comfort key whose group is on, or -1. None of these keys gives a code of the
+// table above.
+int comfortKeyCode(int sym) {
+  struct ComfortKey {
+    int sym;
+    int group;
+    int code;
+  };
+  static const ComfortKey keys[] = {
+      {SDLK_PAGEUP, ComfortKeysBacklog, InputPageUp},
+      {SDLK_PAGEDOWN, ComfortKeysBacklog, InputPageDown},
+      {SDLK_F5, ComfortKeysQuickSave, InputQuickSave},
+      {SDLK_F9, ComfortKeysQuickSave, InputQuickLoad},
+      {SDLK_F10, ComfortKeysScale, InputWindowScale},
+      {SDLK_KP_MINUS, ComfortKeysSpeed, InputSlower},
+      {SDLK_KP_PLUS, ComfortKeysSpeed, InputFaster},
+  };
+  for (const ComfortKey& key : keys) {
+    if (key.sym == sym) return groupOn(key.group) ? key.code : -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void translateKey(int sym) {
@@ -83,6 +113,7 @@ void translateKey(int sym) {
     if (result >= 0 && !ctrlHeld()) return;
   }
   if (result < 0) result = characterCode(sym);
+  if (result < 0) result = comfortKeyCode(sym);
   if (result >= 0) code = result;
 }
 
@@ -103,6 +134,21 @@ void translatePointer(int pointerCode, int x, int y) {
   lastY = y;
 }
 
+void translateButton(int button, int x, int y) {
+  int result = -1;
+  if (button == SDL_BUTTON_MIDDLE && groupOn(ComfortKeysHide)) result = InputMiddleClick;
+  if (button == SDL_BUTTON_WHEELUP && groupOn(ComfortKeysBacklog)) result = InputWheelUp;
+  if (button == SDL_BUTTON_WHEELDOWN && groupOn(ComfortKeysBacklog)) result = InputWheelDown;
+  if (result < 0) return;
+  code = result;
+  lastX = x;
+  lastY = y;
+}
+
+void setComfortKeys(int groups) { comfortGroups = groups; }
+
+bool controlHeld() { return ctrlHeld(); }
+
 int currentInput() { return code; }
 int pointerX() { return lastX; }
 int pointerY() { return lastY; }
@@ -110,6 +156,7 @@ void clearInput() { code = InputNone; }
 
 void resetInput() {
   code = InputNone;
+  comfortGroups = ComfortKeysNone;
   lastX = 0;
   lastY = 0;
 }

@@ -11,6 +11,11 @@
 // own; so after a change the picture is shown again at once, and those motions are not taken
 // as the reader's.
 //
+// A game with the window scale comfort shows the picture at 2 or 3 times its size in a
+// window of that size, each pixel a block (window_scale.h); pointer positions are mapped back
+// to the picture before they are translated, and a scale asked for during a frame is set
+// right after it, as a mode change like the full-screen toggle.
+//
 // Between passes the loop sleeps. Where it can wait on the window system's connection it
 // sleeps only as long as no frame has work: an idle reader costs a pass a second, not 200.
 // A stop signal only raises a flag and writes to the wake pipe; the loop looks at the flag
@@ -35,6 +40,7 @@
 #include "core/scheduler.h"
 #include "core/startup_log.h"
 #include "core/wake_signal.h"
+#include "core/window_scale.h"
 #include "core/x11_window.h"
 
 namespace {
@@ -83,15 +89,22 @@ void chooseRenderingPath() {
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
 }
 
+// Full screen keeps 640x480, which the display scales; a window has the scale asked for.
 SDL_Surface* setWindowMode(int full) {
-  return setVideoMode(kWindowWidth, kWindowHeight, 0, full ? SDL_FULLSCREEN : 0);
+  int scale = full ? 1 : requestedWindowScale();
+  SDL_Surface* surface =
+      setVideoMode(kWindowWidth * scale, kWindowHeight * scale, 0, full ? SDL_FULLSCREEN : 0);
+  if (surface) noteWindowScale(scale);
+  return surface;
 }
 
 // Copies the layer manager's finished picture to the window.
 void presentPicture() {
   auto* picture = static_cast<SDL_Surface*>(engineGet(EngineSlotScreen));
   if (!picture || !display) return;
-  SDL_UpperBlit(picture, nullptr, display, nullptr);
+  if (windowScale() == 1 || copyScaled(picture, display, windowScale()) != 0) {
+    SDL_UpperBlit(picture, nullptr, display, nullptr);
+  }
   SDL_UpdateRect(display, 0, 0, 0, 0);
 }
 
@@ -127,6 +140,19 @@ void toggleFullScreen() {
   if (display) afterModeChange();
 }
 
+// Sets the window to the scale the scenario asked for; when that mode cannot be set, the old
+// scale is asked for and set again.
+void applyWindowScale() {
+  int old = windowScale();
+  SDL_FreeSurface(display);
+  display = setWindowMode(0);
+  if (!display) {
+    requestWindowScale(old);
+    display = setWindowMode(0);
+  }
+  if (display) afterModeChange();
+}
+
 void handleKeyDown(int sym) {
   translateKey(sym);
   if (!(SDL_GetModState() & kAltMask)) return;
@@ -140,10 +166,14 @@ void handleKeyDown(int sym) {
 }
 
 void handleButtonDown(const SDL_MouseButtonEvent& button) {
+  int x = pictureCoordinate(button.x);
+  int y = pictureCoordinate(button.y);
   if (button.button == SDL_BUTTON_LEFT) {
-    translatePointer(InputClick, button.x, button.y);
+    translatePointer(InputClick, x, y);
   } else if (button.button == SDL_BUTTON_RIGHT) {
-    translatePointer(InputRightClick, button.x, button.y);
+    translatePointer(InputRightClick, x, y);
+  } else {
+    translateButton(button.button, x, y);
   }
 }
 
@@ -158,7 +188,7 @@ void handleMotion(const SDL_MouseMotionEvent& motion) {
     if (motion.x == change.x && motion.y == change.y) return;
     change.armed = false;
   }
-  translatePointer(InputPointerMove, motion.x, motion.y);
+  translatePointer(InputPointerMove, pictureCoordinate(motion.x), pictureCoordinate(motion.y));
 }
 
 // The seed is the product of two readings of the clock in seconds, wrapped to 32 bits.
@@ -305,6 +335,7 @@ int startEngine() {
   SDL_EnableKeyRepeat(200, 200);
   fullScreenOn = 0;
   modeChangeMotion = {false, false, 0, 0};
+  resetWindowScale();
   display = setWindowMode(0);
   if (!display) return failStartup("cannot open the 640x480 window", SDL_GetError(), true);
   SDL_WM_SetCaption(" - Tirnel", nullptr);
@@ -327,6 +358,7 @@ int mainLoopStep() {
   if (stopRequested) return 1;
   modeChangeMotion.sameDrain = false;
   runFrame();
+  if (!fullScreenOn && requestedWindowScale() != windowScale()) applyWindowScale();
   if (eventsSeen) clearInput();
   if (engineAbsent() || stopRequested) return 1;
   sleepBeforeNextPass();

@@ -317,23 +317,18 @@ void restoreMessage(ScriptContext* context, XmlQuery* query) {
 
 }  // namespace
 
-int saveLocalSave(ScriptContext* context, int slot) {
-  if (!context) return 0;
+int saveLocalSaveAs(ScriptContext* context, const char* path) {
+  if (!context || !path) return 1;
   DocumentPtr document = buildDocument(context);
-  char path[kPathSize];
-  slotPath(path, slot);
   if (!document) {
     logDiagnostic(DiagSaveFailed, path, 0, 0, kNoMemoryForSave);
-    return 0;
+    return 1;
   }
-  (void)saveDocumentAtomically(document.get(), path);
-  return 0;
+  return saveDocumentAtomically(document.get(), path) == 0 ? 0 : 1;
 }
 
-int loadLocalSave(ScriptContext* context, int slot) {
-  if (!context) return 1;
-  char path[kPathSize];
-  slotPath(path, slot);
+int loadLocalSaveFrom(ScriptContext* context, const char* path) {
+  if (!context || !path) return 1;
   XmlQuery* query = xmlQueryOpenFile(path);
   if (!query) return 1;
   restoreVariables(query, "/LocalSave/VariableList/variable", context);
@@ -348,16 +343,37 @@ int loadLocalSave(ScriptContext* context, int slot) {
   return 0;
 }
 
-int readSaveName(ScriptContext* context, TextBuffer* out, int slot) {
+int readSaveNameFrom(ScriptContext* context, TextBuffer* out, const char* path) {
   if (!context || !out) return 0;
   textBufferSet(out, emptySlotName(context->settings));
-  char path[kPathSize];
-  slotPath(path, slot);
-  XmlQuery* query = xmlQueryOpenFile(path);
+  XmlQuery* query = path ? xmlQueryOpenFile(path) : nullptr;
   if (!query) return 0;
   xmlNodePtr name = firstOf(query, "/LocalSave/saveName");
   const char* text = name ? nodeText(name) : nullptr;
   if (text) textBufferSet(out, text);
   xmlQueryClose(query);
   return 0;
+}
+
+// The numbered slots report nothing of the write.
+int saveLocalSave(ScriptContext* context, int slot) {
+  if (!context) return 0;
+  char path[kPathSize];
+  slotPath(path, slot);
+  (void)saveLocalSaveAs(context, path);
+  return 0;
+}
+
+int loadLocalSave(ScriptContext* context, int slot) {
+  if (!context) return 1;
+  char path[kPathSize];
+  slotPath(path, slot);
+  return loadLocalSaveFrom(context, path);
+}
+
+int readSaveName(ScriptContext* context, TextBuffer* out, int slot) {
+  if (!context || !out) return 0;
+  char path[kPathSize];
+  slotPath(path, slot);
+  return readSaveNameFrom(context, out, path);
 }

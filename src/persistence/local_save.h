@@ -5,6 +5,9 @@
 struct ScriptContext;
 struct TextBuffer;
 
+// The quick slot of the quick save comfort: a local save of its own beside the numbered ones.
+constexpr char kQuickSavePath[] = "QuickSave.xml";
+
 // Writes the slot's file from the context (a failed write leaves the previous file in
 // place); always 0.
 int saveLocalSave(ScriptContext* context, int slot);
@@ -15,3 +18,10 @@ int loadLocalSave(ScriptContext* context, int slot);
 // Sets out to the save name of the slot, or to the settings' empty-slot text when the slot
 // holds none; always 0.
 int readSaveName(ScriptContext* context, TextBuffer* out, int slot);
+
+// The same three for a save file of any name (the quick slot). Saving says what the write did:
+// 0 when the file now holds the save, 1 when it could not be made or written (the previous file
+// stays).
+int saveLocalSaveAs(ScriptContext* context, const char* path);
+int loadLocalSaveFrom(ScriptContext* context, const char* path);
+int readSaveNameFrom(ScriptContext* context, TextBuffer* out, const char* path);

@@ -13,6 +13,13 @@
 // and ORs each bitmap row into the 8-bit surface at pen + minx; like the library it writes
 // through the rows' padding into the next row and stops at the surface's last byte.
 //
+// Anti-aliased lines follow the library's blended loop, which is the same walk over the same
+// metrics: the surface is 32 bits with alpha, filled with the colour at alpha 0, and each
+// glyph ORs the colour with its coverage as alpha into the pixels from pen + minx. A glyph's
+// coverage (its grey bitmap, from TTF_RenderGlyph_Blended) is asked for only when a blended
+// line first needs it, and it is checked against the library's own blended rendering of the
+// character in the same way; it counts against the same byte bound as the bitmaps.
+//
 // The glyphs live in one array, chained by code point in a small hash table and linked in the
 // order of use; past the glyph or byte bound the least recently used one goes. The engine
 // never switches the library to byte-swapped UNICODE, which the cache takes for granted.
@@ -28,6 +35,13 @@ namespace {
 
 constexpr int kFirstGlyphCapacity = 64;
 constexpr SDL_Color kWhite = {255, 255, 255, 255};
+
+// How a line is drawn: the library's solid or its blended rendering.
+enum class Rendering { Solid, Blended };
+
+Uint32 blendedPixel(SDL_Color colour) {
+  return static_cast<Uint32>(colour.r) << 16 | static_cast<Uint32>(colour.g) << 8 | colour.b;
+}
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -65,6 +79,16 @@ SDL_Surface* makeLineSurface(int width, int height, SDL_Color colour) {
   return surface;
 }
 
+// A blended line surface as the library makes one: 32 bits with alpha, every pixel the colour
+// at alpha 0. Null when the surface cannot be made.
+SDL_Surface* makeBlendedSurface(int width, int height, SDL_Color colour) {
+  SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, 0x00FF0000,
+                                              0x0000FF00, 0x000000FF, 0xFF000000);
+  if (!surface) return nullptr;
+  SDL_FillRect(surface, nullptr, blendedPixel(colour));
+  return surface;
+}
+
 // The kerning between two glyphs of the face, asked of the library once per pair met.
 int pairKerning(GlyphCache* cache, int left, int right) {
   if (!cache->kerning || !left || !right) return 0;
@@ -93,35 +117,70 @@ void drawGlyph(SDL_Surface* surface, const CachedGlyph* glyph, int x) {
   }
 }
 
+// ORs the colour with the glyph's coverage as alpha into the blended line surface, with the pen
+// at x.
+void drawCoverage(SDL_Surface* surface, const CachedGlyph* glyph, int x, Uint32 pixel) {
+  auto* pixels = static_cast<Uint32*>(surface->pixels);
+  ptrdiff_t stride = surface->pitch / 4;
+  ptrdiff_t end = stride * surface->h;
+  for (int row = 0; row < glyph->coverageRows; ++row) {
+    int y = row + glyph->top;
+    if (y < 0 || y >= surface->h) continue;
+    ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride + x + glyph->minx;
+    const Uint8* source = glyph->coverage + static_cast<ptrdiff_t>(row) * glyph->coverageWidth;
+    ptrdiff_t first = at < 0 ? -at : 0;
+    ptrdiff_t last = end - at < glyph->coverageWidth ? end - at : glyph->coverageWidth;
+    for (ptrdiff_t column = first; column < last; ++column) {
+      pixels[at + column] |= pixel | static_cast<Uint32>(source[column]) << 24;
+    }
+  }
+}
+
+void drawAt(SDL_Surface* surface, const CachedGlyph* glyph, int x, Rendering rendering,
+            Uint32 pixel) {
+  if (rendering == Rendering::Solid) {
+    drawGlyph(surface, glyph, x);
+  } else {
+    drawCoverage(surface, glyph, x, pixel);
+  }
+}
+
+bool sameFormat(const SDL_PixelFormat* a, const SDL_PixelFormat* b) {
+  if (a->BitsPerPixel != b->BitsPerPixel || a->colorkey != b->colorkey || a->Rmask != b->Rmask ||
+      a->Gmask != b->Gmask || a->Bmask != b->Bmask || a->Amask != b->Amask) {
+    return false;
+  }
+  if (!a->palette || !b->palette) return a->palette == b->palette;
+  return a->palette->ncolors == b->palette->ncolors &&
+         std::memcmp(a->palette->colors, b->palette->colors,
+                     sizeof(SDL_Color) * static_cast<size_t>(a->palette->ncolors)) == 0;
+}
+
 bool sameSurface(SDL_Surface* ours, SDL_Surface* theirs) {
   if (!ours || !theirs) return ours == theirs;
   if (ours->w != theirs->w || ours->h != theirs->h || ours->pitch != theirs->pitch) return false;
-  if (ours->flags != theirs->flags || ours->format->colorkey != theirs->format->colorkey) {
-    return false;
-  }
-  const SDL_Palette* a = ours->format->palette;
-  const SDL_Palette* b = theirs->format->palette;
-  if (!a || !b || a->ncolors != b->ncolors ||
-      std::memcmp(a->colors, b->colors, sizeof(SDL_Color) * static_cast<size_t>(a->ncolors)) != 0) {
-    return false;
-  }
+  if (ours->flags != theirs->flags || !sameFormat(ours->format, theirs->format)) return false;
   size_t bytes = static_cast<size_t>(ours->pitch) * static_cast<size_t>(ours->h);
   return std::memcmp(ours->pixels, theirs->pixels, bytes) == 0;
 }
 
 // Whether the glyph, drawn alone as the cache draws a line, gives the library's own surface:
 // 1 it does, 0 it does not, -1 when memory is too short to tell.
-int drawsAsLibrary(GlyphCache* cache, const CachedGlyph* glyph) {
+int drawsAsLibrary(GlyphCache* cache, const CachedGlyph* glyph, Rendering rendering) {
   char text[4];
   encodeCharacter(glyph->code, text);
-  SDL_Surface* theirs = TTF_RenderUTF8_Solid(cache->font, text, kWhite);
+  bool solid = rendering == Rendering::Solid;
+  SDL_Surface* theirs = solid ? TTF_RenderUTF8_Solid(cache->font, text, kWhite)
+                              : TTF_RenderUTF8_Blended(cache->font, text, kWhite);
   GlyphRun run = kEmptyRun;
   extendRun(cache, &run, glyph);
   SDL_Surface* ours = nullptr;
   int same = -1;
   if (runWidth(run) > 0) {
-    ours = makeLineSurface(runWidth(run), runHeight(cache, run), kWhite);
-    if (ours) drawGlyph(ours, glyph, glyph->minx < 0 ? -glyph->minx : 0);
+    ours = solid ? makeLineSurface(runWidth(run), runHeight(cache, run), kWhite)
+                 : makeBlendedSurface(runWidth(run), runHeight(cache, run), kWhite);
+    int pen = glyph->minx < 0 ? -glyph->minx : 0;
+    if (ours) drawAt(ours, glyph, pen, rendering, blendedPixel(kWhite));
   }
   if (ours || runWidth(run) == 0) same = sameSurface(ours, theirs) ? 1 : 0;
   if (ours) SDL_FreeSurface(ours);
@@ -173,7 +232,7 @@ bool loadGlyph(GlyphCache* cache, CachedGlyph* glyph, Uint16 code) {
       return false;
     }
   }
-  int same = drawsAsLibrary(cache, glyph);
+  int same = drawsAsLibrary(cache, glyph, Rendering::Solid);
   if (same < 0) {
     engineFree(glyph->pixels);
     return false;
@@ -187,8 +246,19 @@ bool loadGlyph(GlyphCache* cache, CachedGlyph* glyph, Uint16 code) {
   return true;
 }
 
+size_t coverageSize(const CachedGlyph& glyph) {
+  return static_cast<size_t>(glyph.coverageWidth) * static_cast<size_t>(glyph.coverageRows);
+}
+
+// The bytes a glyph holds: its bitmap and, once asked for, its coverage.
 size_t bitmapSize(const CachedGlyph& glyph) {
-  return static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.rows);
+  return static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.rows) + coverageSize(glyph);
+}
+
+void dropCoverage(CachedGlyph* glyph) {
+  engineFree(glyph->coverage);
+  glyph->coverage = nullptr;
+  glyph->coverageWidth = glyph->coverageRows = 0;
 }
 
 void unlinkFromUse(GlyphCache* cache, int slot) {
@@ -227,6 +297,7 @@ void evictOldest(GlyphCache* cache) {
   cache->bitmapBytes -= bitmapSize(glyph);
   engineFree(glyph.pixels);
   glyph.pixels = nullptr;
+  dropCoverage(&glyph);
   glyph.nextInBucket = cache->freeGlyph;
   cache->freeGlyph = slot;
   --cache->glyphCount;
@@ -280,16 +351,19 @@ bool readsPastTheEnd(const char* text, size_t length) {
   return at > length + 1;
 }
 
-// TTF_RenderUTF8_Solid, with zeros in place of whatever memory follows a text that the library
-// would read past: the cut character then ends the text. Null when memory is short for that.
-SDL_Surface* renderThroughLibrary(TTF_Font* font, const char* text, SDL_Color colour) {
+// The library's rendering, with zeros in place of whatever memory follows a text that the
+// library would read past: the cut character then ends the text. Null when memory is short for
+// that.
+SDL_Surface* renderThroughLibrary(TTF_Font* font, const char* text, SDL_Color colour,
+                                  Rendering rendering) {
+  auto render = rendering == Rendering::Solid ? TTF_RenderUTF8_Solid : TTF_RenderUTF8_Blended;
   size_t length = text ? std::strlen(text) : 0;
-  if (!text || !readsPastTheEnd(text, length)) return TTF_RenderUTF8_Solid(font, text, colour);
+  if (!text || !readsPastTheEnd(text, length)) return render(font, text, colour);
   auto* padded = static_cast<char*>(engineMalloc(length + kLibraryPadding));
   if (!padded) return nullptr;
   std::memcpy(padded, text, length + 1);
   std::memset(padded + length + 1, 0, kLibraryPadding - 1);
-  SDL_Surface* surface = TTF_RenderUTF8_Solid(font, padded, colour);
+  SDL_Surface* surface = render(font, padded, colour);
   engineFree(padded);
   return surface;
 }
@@ -308,23 +382,154 @@ bool sizeRun(GlyphCache* cache, const char* text, int bytes, GlyphRun* run) {
   return true;
 }
 
+// The glyph of the code point, held or loaded now, whether the cache can draw it or not; null
+// when memory is short.
+CachedGlyph* lookUpGlyph(GlyphCache* cache, Uint16 code) {
+  for (int slot = cache->buckets[bucketOf(code)]; slot >= 0;
+       slot = cache->glyphs[slot].nextInBucket) {
+    CachedGlyph& glyph = cache->glyphs[slot];
+    if (glyph.code != code) continue;
+    if (cache->newest != slot) {
+      unlinkFromUse(cache, slot);
+      linkAsNewest(cache, slot);
+    }
+    return &glyph;
+  }
+  CachedGlyph loaded;
+  if (!loadGlyph(cache, &loaded, code)) return nullptr;
+  CachedGlyph* kept = keepGlyph(cache, loaded);
+  if (!kept) engineFree(loaded.pixels);
+  return kept;
+}
+
+// Copies the coverage, the alpha of every pixel of the library's blended glyph, cut to the
+// columns that its line rendering copies. False when memory is short.
+bool copyCoverage(CachedGlyph* glyph, SDL_Surface* pixmap) {
+  int width = glyph->maxx - glyph->minx < pixmap->w ? glyph->maxx - glyph->minx : pixmap->w;
+  if (width <= 0 || pixmap->h <= 0) return true;
+  size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(pixmap->h);
+  glyph->coverage = static_cast<Uint8*>(engineMalloc(bytes));
+  if (!glyph->coverage) return false;
+  glyph->coverageWidth = width;
+  glyph->coverageRows = pixmap->h;
+  if (SDL_LockSurface(pixmap) < 0) return false;
+  const SDL_PixelFormat* format = pixmap->format;
+  for (int row = 0; row < pixmap->h; ++row) {
+    const auto* source = reinterpret_cast<const Uint32*>(
+        static_cast<const Uint8*>(pixmap->pixels) + static_cast<ptrdiff_t>(row) * pixmap->pitch);
+    Uint8* target = glyph->coverage + static_cast<ptrdiff_t>(row) * width;
+    for (int column = 0; column < width; ++column) {
+      target[column] = static_cast<Uint8>((source[column] & format->Amask) >> format->Ashift);
+    }
+  }
+  SDL_UnlockSurface(pixmap);
+  return true;
+}
+
+// Asks the library for the coverage of a glyph held in the slot and checks it, making room
+// under the byte bound by evicting older glyphs (never this one). False when memory is short,
+// which leaves the glyph as it was, to be asked again; a coverage that cannot be held or that
+// the cache cannot draw as the library does marks the glyph as the library's.
+bool loadCoverage(GlyphCache* cache, int slot) {
+  CachedGlyph* glyph = &cache->glyphs[slot];
+  if (glyph->maxx - glyph->minx <= 0) {  // nothing to draw: only the run's extent matters
+    glyph->blended = 1;
+    return true;
+  }
+  SDL_Surface* pixmap = TTF_RenderGlyph_Blended(cache->font, glyph->code, kWhite);
+  if (!pixmap || pixmap->format->BytesPerPixel != 4) {
+    if (pixmap) SDL_FreeSurface(pixmap);
+    glyph->blended = -1;
+    return true;
+  }
+  bool copied = copyCoverage(glyph, pixmap);
+  SDL_FreeSurface(pixmap);
+  if (!copied) {
+    dropCoverage(glyph);
+    return false;
+  }
+  size_t bytes = coverageSize(*glyph);
+  while (cache->bitmapBytes + bytes > cache->byteLimit && cache->oldest != slot) {
+    evictOldest(cache);
+  }
+  if (cache->bitmapBytes + bytes > cache->byteLimit) {
+    dropCoverage(glyph);
+    glyph->blended = -1;
+    return true;
+  }
+  int same = drawsAsLibrary(cache, glyph, Rendering::Blended);
+  if (same < 0) {
+    dropCoverage(glyph);
+    return false;
+  }
+  if (same == 0) dropCoverage(glyph);
+  cache->bitmapBytes += coverageSize(*glyph);
+  glyph->blended = same ? 1 : -1;
+  return true;
+}
+
+// The glyph of the code point for a line in the rendering, loaded on first use; null when the
+// library draws the character differently or memory is short.
+const CachedGlyph* findGlyphFor(GlyphCache* cache, Uint16 code, Rendering rendering) {
+  if (rendering == Rendering::Solid) return findGlyph(cache, code);
+  CachedGlyph* glyph = lookUpGlyph(cache, code);
+  if (!glyph || !glyph->usable) return nullptr;
+  int slot = static_cast<int>(glyph - cache->glyphs);
+  if (glyph->blended == 0 && !loadCoverage(cache, slot)) return nullptr;
+  glyph = &cache->glyphs[slot];
+  return glyph->blended > 0 ? glyph : nullptr;
+}
+
 // Draws the first bytes of text into the line surface. False when the cache cannot serve them.
-bool drawRun(GlyphCache* cache, const char* text, int bytes, SDL_Surface* surface) {
+bool drawRun(GlyphCache* cache, const char* text, int bytes, SDL_Surface* surface,
+             Rendering rendering, Uint32 pixel) {
   int x = 0, previous = 0;
   for (int at = 0; at < bytes;) {
     Uint16 code = 0;
     int length = servedCharacter(text + at, bytes - at, &code);
     if (length == 0) return false;
-    const CachedGlyph* glyph = findGlyph(cache, code);
+    const CachedGlyph* glyph = findGlyphFor(cache, code, rendering);
     if (!glyph) return false;
     x += pairKerning(cache, previous, glyph->index);
     if (at == 0 && glyph->minx < 0) x -= glyph->minx;
-    drawGlyph(surface, glyph, x);
+    drawAt(surface, glyph, x, rendering, pixel);
     x += glyph->advance;
     previous = glyph->index;
     at += length;
   }
   return true;
+}
+
+// The line in the rendering, from the cache where it serves the text.
+SDL_Surface* renderText(GlyphCache* cache, TTF_Font* font, const char* text, SDL_Color colour,
+                        Rendering rendering) {
+  if (!text || !glyphCacheServes(cache, font)) {
+    return renderThroughLibrary(font, text, colour, rendering);
+  }
+  size_t length = std::strlen(text);
+  if (length > static_cast<size_t>(INT_MAX)) {
+    return renderThroughLibrary(font, text, colour, rendering);
+  }
+  int bytes = static_cast<int>(length);
+  GlyphRun run = kEmptyRun;
+  if (!sizeRun(cache, text, bytes, &run))
+    return renderThroughLibrary(font, text, colour, rendering);
+  if (runWidth(run) == 0) {
+    SDL_SetError("Text has zero width");
+    return nullptr;
+  }
+  int height = runHeight(cache, run);
+  SDL_Surface* surface = rendering == Rendering::Solid
+                             ? makeLineSurface(runWidth(run), height, colour)
+                             : makeBlendedSurface(runWidth(run), height, colour);
+  if (!surface) return nullptr;
+  if (!drawRun(cache, text, bytes, surface, rendering, blendedPixel(colour))) {
+    // A glyph of the line was evicted while it was drawn and could not be loaded again, or
+    // the library draws one of them otherwise.
+    SDL_FreeSurface(surface);
+    return renderThroughLibrary(font, text, colour, rendering);
+  }
+  return surface;
 }
 
 }  // namespace
@@ -349,7 +554,10 @@ void destroyGlyphCache(GlyphCache* cache) {
 void clearGlyphCache(GlyphCache* cache) {
   if (!cache) return;
   // Free entries hold no bitmap.
-  for (int slot = 0; slot < cache->entryCount; ++slot) engineFree(cache->glyphs[slot].pixels);
+  for (int slot = 0; slot < cache->entryCount; ++slot) {
+    engineFree(cache->glyphs[slot].pixels);
+    engineFree(cache->glyphs[slot].coverage);
+  }
   cache->font = nullptr;
   cache->entryCount = 0;
   cache->glyphCount = 0;
@@ -378,24 +586,8 @@ bool glyphCacheServes(GlyphCache* cache, TTF_Font* font) {
 }
 
 const CachedGlyph* findGlyph(GlyphCache* cache, Uint16 code) {
-  for (int slot = cache->buckets[bucketOf(code)]; slot >= 0;
-       slot = cache->glyphs[slot].nextInBucket) {
-    CachedGlyph& glyph = cache->glyphs[slot];
-    if (glyph.code != code) continue;
-    if (cache->newest != slot) {
-      unlinkFromUse(cache, slot);
-      linkAsNewest(cache, slot);
-    }
-    return glyph.usable ? &glyph : nullptr;
-  }
-  CachedGlyph loaded;
-  if (!loadGlyph(cache, &loaded, code)) return nullptr;
-  CachedGlyph* kept = keepGlyph(cache, loaded);
-  if (!kept) {
-    engineFree(loaded.pixels);
-    return nullptr;
-  }
-  return kept->usable ? kept : nullptr;
+  const CachedGlyph* glyph = lookUpGlyph(cache, code);
+  return glyph && glyph->usable ? glyph : nullptr;
 }
 
 int servedCharacter(const char* text, int bytes, Uint16* code) {
@@ -450,22 +642,10 @@ bool sizeCachedText(GlyphCache* cache, TTF_Font* font, const char* text, int byt
 
 SDL_Surface* renderTextSolid(GlyphCache* cache, TTF_Font* font, const char* text,
                              SDL_Color colour) {
-  if (!text || !glyphCacheServes(cache, font)) return renderThroughLibrary(font, text, colour);
-  size_t length = std::strlen(text);
-  if (length > static_cast<size_t>(INT_MAX)) return renderThroughLibrary(font, text, colour);
-  int bytes = static_cast<int>(length);
-  GlyphRun run = kEmptyRun;
-  if (!sizeRun(cache, text, bytes, &run)) return renderThroughLibrary(font, text, colour);
-  if (runWidth(run) == 0) {
-    SDL_SetError("Text has zero width");
-    return nullptr;
-  }
-  SDL_Surface* surface = makeLineSurface(runWidth(run), runHeight(cache, run), colour);
-  if (!surface) return nullptr;
-  if (!drawRun(cache, text, bytes, surface)) {
-    // A glyph of the line was evicted while it was drawn and could not be loaded again.
-    SDL_FreeSurface(surface);
-    return renderThroughLibrary(font, text, colour);
-  }
-  return surface;
+  return renderText(cache, font, text, colour, Rendering::Solid);
+}
+
+SDL_Surface* renderTextBlended(GlyphCache* cache, TTF_Font* font, const char* text,
+                               SDL_Color colour) {
+  return renderText(cache, font, text, colour, Rendering::Blended);
 }

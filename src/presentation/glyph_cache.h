@@ -4,7 +4,8 @@
 // face again and again. This cache keeps the metrics and the bitmap of every character it has
 // been asked for, by code point, for one font at a time, and sizes and draws lines from them
 // by the library's own rules: the same width and height as TTF_SizeUTF8 and the same surface,
-// byte for byte, as TTF_RenderUTF8_Solid. What it cannot serve exactly goes to the library.
+// byte for byte, as TTF_RenderUTF8_Solid, or as TTF_RenderUTF8_Blended for anti-aliased
+// lines. What it cannot serve exactly goes to the library.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -17,11 +18,16 @@ struct CachedGlyph {
   Uint16 code;
   int index;  // in the face; 0 = the face lacks the character, which takes no kerning
   int minx, maxx, miny, maxy, advance;
-  int top;           // the line surface's row of the bitmap's first row
-  int width, rows;   // the bitmap as drawn: columns per row and rows
-  Uint8* pixels;     // width * rows bytes, each 0 or 1; owned
-  int usable;        // 0: the library draws this character differently, so lines with it go
-                     // to the library
+  int top;          // the line surface's row of the bitmap's first row
+  int width, rows;  // the bitmap as drawn: columns per row and rows
+  Uint8* pixels;    // width * rows bytes, each 0 or 1; owned
+  int usable;       // 0: the library draws this character differently, so lines with it go
+                    // to the library
+  Uint8* coverage;  // the anti-aliased bitmap, coverageWidth * coverageRows bytes of 0 to 255;
+                    // owned, asked of the library with the first blended line that needs it
+  int coverageWidth, coverageRows;
+  int blended;       // 0: not asked for yet; 1: drawn as the library's blended lines draw it;
+                     // -1: blended lines with it go to the library
   int newer, older;  // neighbours in the order of use, -1 = none
   int nextInBucket;  // the next glyph of the same hash chain (or of the free list), -1 = none
 };
@@ -101,3 +107,7 @@ bool sizeCachedText(GlyphCache* cache, TTF_Font* font, const char* text, int byt
 // happens to lie in memory there.
 constexpr size_t kLibraryPadding = 4;
 SDL_Surface* renderTextSolid(GlyphCache* cache, TTF_Font* font, const char* text, SDL_Color colour);
+// TTF_RenderUTF8_Blended (font, text, colour) by the same rules: a 32-bit surface whose alpha is
+// the glyphs' coverage, from the cache where it serves the text and by the library elsewhere.
+SDL_Surface* renderTextBlended(GlyphCache* cache, TTF_Font* font, const char* text,
+                               SDL_Color colour);

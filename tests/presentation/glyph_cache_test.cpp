@@ -27,14 +27,18 @@ std::string surfaceDifference(SDL_Surface* ours, SDL_Surface* theirs) {
     return "size " + std::to_string(ours->w) + "x" + std::to_string(ours->h) + " against " +
            std::to_string(theirs->w) + "x" + std::to_string(theirs->h);
   }
-  if (ours->flags != theirs->flags || ours->format->BitsPerPixel != 8 ||
-      theirs->format->BitsPerPixel != 8 || ours->format->colorkey != theirs->format->colorkey) {
+  const SDL_PixelFormat* f = ours->format;
+  const SDL_PixelFormat* g = theirs->format;
+  if (ours->flags != theirs->flags || f->BitsPerPixel != g->BitsPerPixel ||
+      f->colorkey != g->colorkey || f->Rmask != g->Rmask || f->Gmask != g->Gmask ||
+      f->Bmask != g->Bmask || f->Amask != g->Amask) {
     return "format";
   }
-  const SDL_Palette* a = ours->format->palette;
-  const SDL_Palette* b = theirs->format->palette;
-  if (a->ncolors != b->ncolors ||
-      std::memcmp(a->colors, b->colors, sizeof(SDL_Color) * static_cast<size_t>(a->ncolors))) {
+  const SDL_Palette* a = f->palette;
+  const SDL_Palette* b = g->palette;
+  if (!a != !b || (a && (a->ncolors != b->ncolors ||
+                         std::memcmp(a->colors, b->colors,
+                                     sizeof(SDL_Color) * static_cast<size_t>(a->ncolors))))) {
     return "palette";
   }
   const auto* p = static_cast<const Uint8*>(ours->pixels);
@@ -91,6 +95,18 @@ class GlyphCacheTest : public VideoTest {
     EXPECT_EQ(surfaceDifference(ours, theirs), "");
     if (ours) SDL_FreeSurface(ours);
     if (theirs) SDL_FreeSurface(theirs);
+    expectSizeAsLibrary(font, text);
+  }
+  // The same for anti-aliased lines.
+  void expectBlendedAsLibrary(TTF_Font* font, const char* text, SDL_Color colour = kWhiteText) {
+    SCOPED_TRACE(text);
+    SDL_Surface* ours = renderTextBlended(cache, font, text, colour);
+    SDL_Surface* theirs = TTF_RenderUTF8_Blended(font, text, colour);
+    EXPECT_EQ(surfaceDifference(ours, theirs), "");
+    if (ours) SDL_FreeSurface(ours);
+    if (theirs) SDL_FreeSurface(theirs);
+  }
+  void expectSizeAsLibrary(TTF_Font* font, const char* text) {
     int w = -1, h = -1, libraryW = 0, libraryH = 0;
     ASSERT_EQ(TTF_SizeUTF8(font, text, &libraryW, &libraryH), 0);
     if (sizeCachedText(cache, font, text, static_cast<int>(std::strlen(text)), &w, &h)) {
@@ -137,6 +153,51 @@ TEST_F(GlyphCacheTest, DrawsEveryLineByteForByteAsTheFontLibrary) {
     // Twice over: the second time every glyph comes from the cache.
     for (const char* text : kTexts) expectAsLibrary(font, text);
   }
+}
+
+// Blended lines, kerned or not, from glyphs whose coverage is asked for only by blended lines:
+// the solid bitmaps of the same glyphs stay right beside them.
+TEST_F(GlyphCacheTest, DrawsBlendedLinesByteForByteAsTheFontLibrary) {
+  for (TTF_Font* font : faces()) {
+    for (const char* text : kTexts) expectBlendedAsLibrary(font, text);
+    expectBlendedAsLibrary(font, "Colour", SDL_Color{200, 40, 10, 255});
+    for (const char* text : kTexts) {
+      expectBlendedAsLibrary(font, text);
+      expectAsLibrary(font, text);
+    }
+  }
+  expectBlendedAsLibrary(engineFace, "日本");
+  const CachedGlyph* glyph = findGlyph(cache, 0x65E5);
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->blended, 1);  // the lines really came from the cache
+  EXPECT_NE(glyph->coverage, nullptr);
+  // Coverage counts against the byte bound; what does not fit goes to the library.
+  size_t oneGlyph =
+      static_cast<size_t>(glyph->width) * static_cast<size_t>(glyph->rows) +
+      static_cast<size_t>(glyph->coverageWidth) * static_cast<size_t>(glyph->coverageRows);
+  for (size_t limit : {oneGlyph * 3, oneGlyph / 2, size_t{0}}) {
+    SCOPED_TRACE(limit);
+    destroyGlyphCache(cache);
+    cache = createGlyphCache(100, limit);
+    expectBlendedAsLibrary(engineFace, "吾輩は猫である。名前はまだ無い。");
+    EXPECT_LE(cache->bitmapBytes, cache->byteLimit);
+  }
+  // Short of memory, the library draws every line.
+  destroyGlyphCache(cache);
+  cache = createGlyphCache(kGlyphCacheGlyphs, kGlyphCacheBytes);
+  expectAsLibrary(engineFace, "Solid 日本語");  // the glyphs are held, without coverage
+  for (long nth = 1; nth <= 3; ++nth) {
+    failAllocation(nth);
+    expectBlendedAsLibrary(engineFace, "Solid 日本語");
+  }
+  failAllocation(1, true);
+  expectBlendedAsLibrary(engineFace, "Nothing cached 語");
+  failAllocation(0);
+  SDL_Surface* ours = renderTextBlended(nullptr, engineFace, "none", kWhiteText);
+  SDL_Surface* theirs = TTF_RenderUTF8_Blended(engineFace, "none", kWhiteText);
+  EXPECT_EQ(surfaceDifference(ours, theirs), "");
+  SDL_FreeSurface(ours);
+  SDL_FreeSurface(theirs);
 }
 
 TEST_F(GlyphCacheTest, KernsPairsAsTheFontLibrary) {

@@ -4,7 +4,9 @@
 // number of size queries per line), and loading a picture from a tar archive through the
 // stream adapter against SDL_image loading the same plain file. The text layout is measured
 // with the boxes' glyph cache beside the same layout made through the font library alone
-// (its size queries measure, TTF_RenderUTF8_Solid draws), for 200 and 2,000 characters.
+// (its size queries measure, TTF_RenderUTF8_Solid draws), for 200 and 2,000 characters. A
+// text revealed two characters per frame is measured per frame (moving the cut and drawing
+// the boxes), plain and smooth, beside a full composition.
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
 #include <SDL/SDL_ttf.h>
@@ -27,6 +29,7 @@
 #include "presentation/text_measure.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
+#include "script/comforts.h"
 #include "support/png_writer.h"
 
 namespace {
@@ -361,6 +364,61 @@ void BM_SetTextLatinLibraryReference(benchmark::State& state) {
   runLibrarySetText(state, latinText(), 600);
 }
 BENCHMARK(BM_SetTextLatinLibraryReference);
+
+// One frame of a 200-character message that appears two characters per frame: the cut moves
+// on by two characters (six bytes) and the boxes are drawn again, as a composition does when
+// only text changed. The message box is made tall enough for the whole message; after the last
+// character the reveal starts again from none.
+void runRevealStep(benchmark::State& state, bool smooth, int edge, bool draw = true) {
+  Scene scene;
+  if (!scene.make()) return state.SkipWithError("no scene");
+  LayerManager* m = scene.manager;
+  if (smooth) setSmoothText(m, edge, 0x000000);
+  std::string text = japaneseText(200);
+  setTextBoxRect(m, scene.box, 20, 20, 600, 440);
+  setText(m, scene.box, text.c_str());
+  composeFrame(m);
+  int bytes = 0, lines = scene.box->lineCount;
+  for (auto _ : state) {
+    bytes = bytes >= static_cast<int>(text.size()) ? 0 : bytes + 6;
+    setTextRevealed(m, scene.box, bytes);
+    if (draw) drawTextBoxes(m, m->screenSurface);
+  }
+  state.counters["lines"] = lines;
+}
+
+void BM_RevealStep(benchmark::State& state) { runRevealStep(state, false, EdgeNone); }
+BENCHMARK(BM_RevealStep);
+
+void BM_RevealStepSmooth(benchmark::State& state) { runRevealStep(state, true, EdgeNone); }
+BENCHMARK(BM_RevealStepSmooth);
+
+void BM_RevealStepSmoothOutline(benchmark::State& state) {
+  runRevealStep(state, true, EdgeOutline);
+}
+BENCHMARK(BM_RevealStepSmoothOutline);
+
+// Moving the cut alone, which renders the one line that holds it, without drawing.
+void BM_RevealCutOnly(benchmark::State& state) { runRevealStep(state, false, EdgeNone, false); }
+BENCHMARK(BM_RevealCutOnly);
+
+void BM_RevealCutOnlySmoothOutline(benchmark::State& state) {
+  runRevealStep(state, true, EdgeOutline, false);
+}
+BENCHMARK(BM_RevealCutOnlySmoothOutline);
+
+// The same frames with the whole message shown: the boxes' blits alone.
+void BM_DrawWholeTextReference(benchmark::State& state) {
+  Scene scene;
+  if (!scene.make()) return state.SkipWithError("no scene");
+  LayerManager* m = scene.manager;
+  std::string text = japaneseText(200);
+  setTextBoxRect(m, scene.box, 20, 20, 600, 440);
+  setText(m, scene.box, text.c_str());
+  composeFrame(m);
+  for (auto _ : state) drawTextBoxes(m, m->screenSurface);
+}
+BENCHMARK(BM_DrawWholeTextReference);
 
 void BM_LoadImageSource(benchmark::State& state) {
   if (!engineReady()) return state.SkipWithError("no engine");

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "presentation/text_style.h"
+
 struct GlyphCache;
 struct ImageSource;
 struct Task;
@@ -53,6 +55,7 @@ struct LayerManager {
   char* lineBuffer;
   int lineBufferCapacity;
   GlyphCache* glyphCache;  // owned; made with the first text box, null: the font library alone
+  TextStyle textStyle;     // how the text boxes render lines; all zero: plain, as ever
 };
 
 constexpr int kScreenWidth = 640;

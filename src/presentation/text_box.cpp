@@ -5,6 +5,13 @@
 // so the boxes draw only what lies beneath them. Lines are measured and drawn from the
 // boxes' shared glyph cache, which gives the font library's own widths and surfaces without
 // asking the library for a glyph twice.
+//
+// Beside each line a box notes where it lies: its bytes in the text it was laid out from, and
+// its place, which is the plain line's size even where a smooth line's edge widens the
+// surface. The notes serve the reader comforts. A revealed text keeps the whole lines and,
+// for the line that holds the cut, one more surface rendered up to the cut, so that stepping
+// the cut renders one partial line and drawing stays a blit per line. The click mark is drawn
+// last, inside the box, so that the restoring blit of the next drawing always wipes it.
 #include "presentation/text_box.h"
 
 #include <SDL/SDL_ttf.h>
@@ -18,6 +25,8 @@
 #include "presentation/glyph_cache.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_measure.h"
+#include "presentation/text_style.h"
+#include "script/comforts.h"
 
 namespace {
 
@@ -25,23 +34,41 @@ constexpr int kFirstLineCapacity = 8;
 constexpr int kFirstLineBufferCapacity = 1000;
 constexpr Uint8 kShadeAlpha = 100;
 
-// TTF_RenderUTF8_Solid in white, drawn from the glyph cache where it can.
-SDL_Surface* renderLine(LayerManager* manager, const char* text) {
-  if (!manager->font) return nullptr;
-  SDL_Color white = {255, 255, 255, 255};
-  return renderTextSolid(manager->glyphCache, manager->font, text, white);
+// The line in the manager's style, drawn from the glyph cache where it can: plain, that is
+// TTF_RenderUTF8_Solid in white, unless the game asked for smooth text.
+StyledLine renderLine(LayerManager* manager, const char* text) {
+  return renderStyledLine(manager->glyphCache, manager->font, text, manager->textStyle);
 }
 
-// Appends a rendered line; a null line (nothing rendered) adds nothing. Every added line
-// drops the highlight. When the array cannot grow the line is freed and not added.
-void appendLine(TextBox* box, SDL_Surface* line) {
-  if (!line) return;
-  if (!growArrayOf(&box->lines, &box->lineCapacity, box->lineCount + 1, kFirstLineCapacity)) {
-    SDL_FreeSurface(line);
+// Appends a rendered line, made from the bytes at start; a line without a surface (nothing
+// rendered) adds nothing. Every added line drops the highlight. When the arrays cannot grow
+// the line is freed and not added.
+void appendLine(TextBox* box, const StyledLine& line, int start, int bytes) {
+  if (!line.surface) return;
+  int needed = box->lineCount + 1;
+  if (!growArrayOf(&box->lines, &box->lineCapacity, needed, kFirstLineCapacity) ||
+      !growArrayOf(&box->lineInfo, &box->lineInfoCapacity, needed, kFirstLineCapacity)) {
+    SDL_FreeSurface(line.surface);
     return;
   }
   box->highlight = -1;
-  box->lines[box->lineCount++] = line;
+  box->lineInfo[box->lineCount] = {start, bytes, line.left, line.top, line.width, line.height};
+  box->lines[box->lineCount++] = line.surface;
+}
+
+void dropCut(TextBox* box) {
+  if (box->cutSurface) SDL_FreeSurface(box->cutSurface);
+  box->cutSurface = nullptr;
+  box->cutLine = -1;
+}
+
+// Forgets the kept text and shows everything again.
+void dropText(TextBox* box) {
+  dropCut(box);
+  engineFree(box->text);
+  box->text = nullptr;
+  box->textBytes = 0;
+  box->revealed = -1;
 }
 
 // Room in the shared line buffer for bytes and a terminating zero. False when it cannot grow.
@@ -52,15 +79,23 @@ bool reserveLineBuffer(LayerManager* manager, int bytes) {
                      kFirstLineBufferCapacity);
 }
 
-// Renders one line of the layout from p, which does not point at the end of the text. The
-// number of bytes the layout moves on, or -1 when it has to stop.
-int layOutLine(LayerManager* manager, TextBox* box, const char* p) {
+// Renders the bytes at p as one line, by way of the shared line buffer; the line has no
+// surface when the buffer cannot grow.
+StyledLine renderBytes(LayerManager* manager, const char* p, int bytes) {
+  if (!reserveLineBuffer(manager, bytes)) return StyledLine{};
+  std::memcpy(manager->lineBuffer, p, static_cast<size_t>(bytes));
+  manager->lineBuffer[bytes] = '\0';
+  return renderLine(manager, manager->lineBuffer);
+}
+
+// Renders one line of the layout of text from p, which does not point at the end of the text.
+// The number of bytes the layout moves on, or -1 when it has to stop.
+int layOutLine(LayerManager* manager, TextBox* box, const char* text, const char* p) {
   TextLine line = nextTextLineWith(manager->glyphCache, manager->font, p, box->width);
   if (line.advance < 0 || line.bytes == 0) return line.advance;
   if (!reserveLineBuffer(manager, line.bytes)) return -1;
-  std::memcpy(manager->lineBuffer, p, static_cast<size_t>(line.bytes));
-  manager->lineBuffer[line.bytes] = '\0';
-  appendLine(box, renderLine(manager, manager->lineBuffer));
+  int start = static_cast<int>(p - text);
+  appendLine(box, renderBytes(manager, p, line.bytes), start, line.bytes);
   return line.advance;
 }
 
@@ -107,28 +142,94 @@ void writePixel(SDL_Surface* surface, int x, int y, Uint32 value) {
   }
 }
 
-// One box: restore the layer picture under it, shade it, draw its lines.
+bool fitsPosition(int value) { return value >= SHRT_MIN && value <= SHRT_MAX; }
+
+// Blits one line surface with its top-left corner at (x, y), inverted when highlighted: the
+// inverse of anti-aliased glyphs over a picture is the same glyphs in the inverse colour over
+// the inverse picture, so a smooth line reads as clearly as a plain one.
+void drawLine(SDL_Surface* line, int x, int y, bool highlighted, SDL_Surface* target) {
+  if (!fitsPosition(x) || !fitsPosition(y)) return;
+  SDL_Rect covered = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+  SDL_UpperBlit(line, nullptr, target, &covered);
+  if (highlighted) {
+    SDL_Rect source = covered;
+    invertRect(target, &source, target, &covered);
+  }
+}
+
+// Where a line lies within its box.
+struct LinePlace {
+  int top, width, height;
+};
+
+// The click mark after the last line shown, or at the start of the next line when it would
+// leave the box; at the box's top-left corner when no line is shown.
+void drawMarker(LayerManager* manager, TextBox* box, const LinePlace* last, SDL_Surface* target) {
+  int height = manager->font ? TTF_FontHeight(manager->font) : kClickMarkSize;
+  LinePlace place = last ? *last : LinePlace{0, 0, height};
+  int x = last ? box->x + place.width + 2 : box->x;
+  if (x + kClickMarkSize > box->x + box->width) {
+    x = box->x;
+    place.top += place.height;
+  }
+  int y = box->y + place.top + (place.height - kClickMarkSize) / 2;
+  SDL_Rect inside = {box->x, box->y, box->width, box->height};
+  drawClickMark(target, x, y, inside, manager->textStyle);
+}
+
+// The box's rectangle grown by the reach of the lines' edges on every side, as far as positions
+// and sizes allow: the edges of glyphs at the box's sides lie one pixel outside it, and the
+// next drawing must wipe them as well.
+SDL_Rect aroundEdges(SDL_Rect area, int reach) {
+  if (reach == 0) return area;
+  int left = area.x - reach >= SHRT_MIN ? area.x - reach : area.x;
+  int top = area.y - reach >= SHRT_MIN ? area.y - reach : area.y;
+  int width = area.w + (area.x - left) + reach, height = area.h + (area.y - top) + reach;
+  return {static_cast<Sint16>(left), static_cast<Sint16>(top),
+          static_cast<Uint16>(width <= USHRT_MAX ? width : USHRT_MAX),
+          static_cast<Uint16>(height <= USHRT_MAX ? height : USHRT_MAX)};
+}
+
+// One box: restore the layer picture under it, shade it, draw its lines as far as they are
+// revealed, then the click mark.
 void drawTextBox(LayerManager* manager, TextBox* box, SDL_Surface* target) {
   SDL_Rect area = {box->x, box->y, box->width, box->height};
-  SDL_Rect place = area;
-  SDL_UpperBlit(manager->layerSurface, &area, target, &place);
+  SDL_Rect restored = aroundEdges(area, edgeReach(manager->textStyle));
+  SDL_Rect place = restored;
+  SDL_UpperBlit(manager->layerSurface, &restored, target, &place);
   if (box->translucent) {
     SDL_SetAlpha(manager->shadeSurface, SDL_SRCALPHA, kShadeAlpha);
     place = area;
     SDL_UpperBlit(manager->shadeSurface, &area, target, &place);
   }
   int top = 0;
+  LinePlace last = {};
+  bool shown = false;
   for (int i = 0; i < box->lineCount; ++i) {
     if (box->height < top || box->y + top > SHRT_MAX) break;
-    SDL_Surface* line = box->lines[i];
-    SDL_Rect covered = {box->x, static_cast<Sint16>(box->y + top), 0, 0};
-    SDL_UpperBlit(line, nullptr, target, &covered);
-    if (i == box->highlight) {
-      SDL_Rect source = covered;
-      invertRect(target, &source, target, &covered);
+    bool cut = i == box->cutLine;
+    SDL_Surface* line = cut ? box->cutSurface : box->lines[i];
+    const TextBoxLine& info = cut ? box->cutInfo : box->lineInfo[i];
+    if (line) {
+      drawLine(line, box->x + info.left, box->y + top + info.top, i == box->highlight, target);
+      last = {top, info.width, info.height};
+      shown = true;
     }
-    top += line->h;
+    if (cut) break;
+    top += info.height;
   }
+  if (box->markerVisible) drawMarker(manager, box, shown ? &last : nullptr, target);
+}
+
+// The revealed byte count as it is kept: cut back to the start of a UTF-8 character, or -1
+// when it shows the whole text (or no text is kept to count in).
+int revealedCount(const TextBox* box, int bytes) {
+  if (bytes < 0 || !box->text || bytes >= box->textBytes) return -1;
+  // A character takes at most four bytes, so at most three continuation bytes end a cut one.
+  for (int back = 0; back < 3 && bytes > 0 && (box->text[bytes] & 0xC0) == 0x80; ++back) {
+    --bytes;
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -143,6 +244,8 @@ TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t wid
   box->width = width;
   box->height = height;
   box->highlight = -1;
+  box->revealed = -1;
+  box->cutLine = -1;
   // The boxes share one glyph cache; without it they ask the font library for every line.
   if (!manager->glyphCache) {
     manager->glyphCache = createGlyphCache(kGlyphCacheGlyphs, kGlyphCacheBytes);
@@ -158,6 +261,8 @@ void destroyTextBox(TextBox* box) {
   if (!box) return;
   for (int i = 0; i < box->lineCount; ++i) SDL_FreeSurface(box->lines[i]);
   engineFree(box->lines);
+  engineFree(box->lineInfo);
+  dropText(box);
   engineFree(box);
 }
 
@@ -208,17 +313,21 @@ void setText(LayerManager* manager, TextBox* box, const char* text) {
   if (text && manager->font) {
     const char* p = text;
     while (*p) {
-      int advance = layOutLine(manager, box, p);
+      int advance = layOutLine(manager, box, text, p);
       if (advance < 0) break;
       p += advance;
     }
+    // Kept for revealing; without the copy the text shows whole.
+    size_t length = std::strlen(text);
+    if (length < static_cast<size_t>(INT_MAX)) box->text = engineStrdup(text);
+    if (box->text) box->textBytes = static_cast<int>(length);
   }
   markTextChanged(manager);
 }
 
 void addLine(LayerManager* manager, TextBox* box, const char* text) {
   if (!manager || !box) return;
-  if (text) appendLine(box, renderLine(manager, text));
+  if (text) appendLine(box, renderLine(manager, text), box->textBytes, 0);
   markTextChanged(manager);
 }
 
@@ -227,6 +336,7 @@ void clearTextBox(LayerManager* manager, TextBox* box) {
   for (int i = 0; i < box->lineCount; ++i) SDL_FreeSurface(box->lines[i]);
   box->lineCount = 0;
   box->highlight = -1;
+  dropText(box);
 }
 
 void setHighlight(LayerManager* manager, TextBox* box, int index) {
@@ -239,9 +349,9 @@ int lineAt(const TextBox* box, int x, int y) {
   if (!box) return -1;
   int top = box->y;
   for (int i = 0; i < box->lineCount; ++i) {
-    const SDL_Surface* line = box->lines[i];
-    if (box->x <= x && x < box->x + line->w && top <= y && y < top + line->h) return i;
-    top += line->h;
+    const TextBoxLine& line = box->lineInfo[i];
+    if (box->x <= x && x < box->x + line.width && top <= y && y < top + line.height) return i;
+    top += line.height;
   }
   return -1;
 }
@@ -281,4 +391,42 @@ void invertRect(SDL_Surface* source, SDL_Rect* sourceRect, SDL_Surface* target,
     *targetRect = {static_cast<Sint16>(toX), static_cast<Sint16>(toY), static_cast<Uint16>(width),
                    static_cast<Uint16>(height)};
   }
+}
+
+void setSmoothText(LayerManager* manager, int edge, uint32_t edgeColour) {
+  if (!manager) return;
+  bool known = edge == EdgeShadow || edge == EdgeOutline;
+  manager->textStyle = {1, known ? edge : EdgeNone, edgeColour & 0xFFFFFFu};
+  markTextChanged(manager);
+}
+
+void setClickMarkerVisible(LayerManager* manager, TextBox* box, int visible) {
+  if (!manager || !box) return;
+  int on = visible ? 1 : 0;
+  if (box->markerVisible == on) return;
+  box->markerVisible = on;
+  markTextChanged(manager);
+}
+
+void setTextRevealed(LayerManager* manager, TextBox* box, int bytes) {
+  if (!manager || !box) return;
+  int count = revealedCount(box, bytes);
+  if (count == box->revealed) return;
+  dropCut(box);
+  box->revealed = count;
+  markTextChanged(manager);
+  if (count < 0) return;
+  // The first line that ends after the cut holds it; a cut among the blanks or the newline
+  // after a line shows that line whole.
+  int line = 0;
+  while (line < box->lineCount && box->lineInfo[line].start + box->lineInfo[line].bytes <= count) {
+    ++line;
+  }
+  if (line == box->lineCount) return;
+  box->cutLine = line;
+  const TextBoxLine& info = box->lineInfo[line];
+  if (count <= info.start) return;
+  StyledLine cut = renderBytes(manager, box->text + info.start, count - info.start);
+  box->cutSurface = cut.surface;
+  box->cutInfo = {info.start, count - info.start, cut.left, cut.top, cut.width, cut.height};
 }

@@ -1,7 +1,9 @@
 // Text boxes: rectangles of the screen in which lines of text are drawn over the layer
 // picture. Each line is rendered once, when it is added; drawing a box only blits. A line can
 // be highlighted (inverse video) and a pointer position mapped to the line under it, which
-// makes a box a choice list.
+// makes a box a choice list. Three reader comforts draw here too, each only when a game asks
+// for it: smooth (anti-aliased) lines, a click mark after the text, and a text that is
+// revealed a few characters at a time.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -11,6 +13,14 @@
 
 struct GlyphCache;
 struct LayerManager;
+
+// Where a line lies in the layout and in the text it was laid out from.
+struct TextBoxLine {
+  int start;          // its first byte in the box's text; a line of addLine: the text's length
+  int bytes;          // the bytes it draws
+  int left, top;      // where its surface's top-left corner lies from the line's place
+  int width, height;  // its place in the layout: the size of the plain line
+};
 
 struct TextBox {
   SDL_Surface** lines;  // owned
@@ -23,6 +33,17 @@ struct TextBox {
   int highlight;  // -1 = none
   TextBox* previous;
   TextBox* next;
+  // What the reader comforts add. A game without them leaves revealed at -1, markerVisible
+  // at 0 and every line where its plain surface lies.
+  TextBoxLine* lineInfo;  // one per line, owned
+  int lineInfoCapacity;
+  char* text;  // a copy of the text of the last setText, owned; null: none kept
+  int textBytes;
+  int revealed;             // the bytes of the text shown; -1: all of it
+  int cutLine;              // the first line not shown whole; -1: none
+  SDL_Surface* cutSurface;  // that line drawn up to the cut, owned; null: nothing of it
+  TextBoxLine cutInfo;      // where cutSurface lies
+  int markerVisible;
 };
 
 TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t width,
@@ -41,6 +62,21 @@ void drawTextBoxes(LayerManager* manager, SDL_Surface* target);
 void destroyTextBox(TextBox* box);
 void invertRect(SDL_Surface* source, SDL_Rect* sourceRect, SDL_Surface* target,
                 SDL_Rect* targetRect);
+
+// From now on every line the boxes render is anti-aliased and drawn over the picture by its
+// per-pixel alpha, with an edge (SmoothTextEdge: none, a shadow one pixel down and right, or
+// an outline on every side) in the colour 0xRRGGBB. Lines rendered before keep their look, so
+// a game switches it before its first text.
+void setSmoothText(LayerManager* manager, int edge, uint32_t edgeColour);
+// Shows or hides the mark that tells the reader a click is awaited: a small white triangle
+// just after the box's last line shown, or at the start of the next line when it does not fit
+// beside it. The mark never draws outside its box, so the caller blinks it by toggling this.
+void setClickMarkerVisible(LayerManager* manager, TextBox* box, int visible);
+// Shows only the first bytes of the text of the last setText, cut back to a whole UTF-8
+// character: the lines before the cut whole, the line that holds it up to it, none after it.
+// A negative count, which every setText and clearTextBox sets, shows the whole text. Each call
+// renders at most the one line that holds the cut.
+void setTextRevealed(LayerManager* manager, TextBox* box, int bytes);
 
 // One step of the layout of setText at p (not at the text's end): the line's bytes, without
 // the newline that ends it and without the blanks that hang at its end, and how many bytes

@@ -11,6 +11,7 @@
 #include "presentation/glyph_cache.h"
 #include "presentation/layer_manager.h"
 #include "presentation_fixture.h"
+#include "script/comforts.h"
 #include "support/text_lines.h"
 
 namespace {
@@ -395,6 +396,123 @@ TEST_F(VideoTest, WithoutAFontTextKeepsNoLines) {
   EXPECT_EQ(composeFrame(manager), 0);
   EXPECT_EQ(lineAt(box, 0, 0), -1);
   destroyLayerManager(manager);
+}
+
+// The rows of the screen that the tests of a revealed text and of the click mark look at.
+constexpr int kSeenRows = 100;
+
+// The screen's pixels inside the rectangle, row by row.
+std::vector<Uint32> pixelsOf(SDL_Surface* screen, int x, int y, int width, int height) {
+  std::vector<Uint32> pixels;
+  for (int j = y; j < y + height; ++j) {
+    for (int i = x; i < x + width; ++i) pixels.push_back(rawPixel(screen, i, j));
+  }
+  return pixels;
+}
+
+// A revealed text draws what setText of its first bytes alone would draw, in either style.
+TEST_F(TextBoxTest, ARevealedTextDrawsItsFirstBytesAsTheirOwnText) {
+  const std::string text = "Hello world\nagain 日本語";  // 12 + 6 + 9 bytes, two lines
+  const struct {
+    int bytes;
+    std::string shows;
+  } cases[] = {
+      {0, ""},
+      {5, "Hello"},
+      {11, "Hello world"},
+      {12, "Hello world"},  // the newline: the first line whole, nothing of the second
+      {15, "Hello world\naga"},
+      {19, "Hello world\nagain "},  // inside a character: cut back to its start
+      {20, "Hello world\nagain "},
+      {21, "Hello world\nagain 日"},
+      {26, "Hello world\nagain 日本"},
+      {27, text},
+      {1000, text},
+      {-1, text},
+  };
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "smooth" : "plain");
+    if (smooth) setSmoothText(manager, EdgeShadow, 0xFF0000);
+    TextBox* box = createTextBox(manager, 20, 30, 600, 200);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.bytes);
+      setText(manager, box, text.c_str());
+      setTextRevealed(manager, box, c.bytes);
+      EXPECT_EQ(composeFrame(manager), 0);
+      std::vector<Uint32> revealed = pixelsOf(manager->screenSurface, 0, 0, 640, kSeenRows);
+      // Asking again for the same cut draws nothing new.
+      setTextRevealed(manager, box, c.bytes);
+      EXPECT_EQ(composeFrame(manager), 1);
+      setText(manager, box, c.shows.c_str());
+      composeFrame(manager);
+      EXPECT_EQ(revealed, pixelsOf(manager->screenSurface, 0, 0, 640, kSeenRows));
+    }
+    // Every setText shows its whole text again.
+    setText(manager, box, text.c_str());
+    composeFrame(manager);
+    std::vector<Uint32> whole = pixelsOf(manager->screenSurface, 0, 0, 640, kSeenRows);
+    setTextRevealed(manager, box, 0);
+    composeFrame(manager);
+    EXPECT_EQ(whitePixels(0, 0, 640, kSeenRows), 0);
+    setText(manager, box, text.c_str());
+    composeFrame(manager);
+    EXPECT_EQ(pixelsOf(manager->screenSurface, 0, 0, 640, kSeenRows), whole);
+    setTextBoxHidden(manager, box, 1);
+  }
+}
+
+// The mark is the triangle of the given rows at (x, y); everything else is as before it.
+void expectMark(SDL_Surface* screen, const std::vector<Uint32>& before, int x, int y) {
+  Uint32 white = SDL_MapRGB(screen->format, 255, 255, 255);
+  size_t k = 0;
+  for (int j = 0; j < kSeenRows; ++j) {
+    for (int i = 0; i < 640; ++i, ++k) {
+      int row = j - y, column = i - x;
+      bool mark = row >= 0 && row < 8 && column >= row / 2 && column < 8 - row / 2;
+      ASSERT_EQ(rawPixel(screen, i, j), mark ? white : before[k]) << i << "," << j;
+    }
+  }
+}
+
+TEST_F(TextBoxTest, TheClickMarkFollowsTheLastLineShown) {
+  int h = TTF_FontHeight(manager->font);
+  int hello = textWidth("Hello");
+  const struct {
+    const char* text;
+    int revealed;
+    uint16_t width, height;
+    int x, y;  // the mark's top-left corner from the box's; y -1: not drawn at all
+  } cases[] = {
+      {"Hello world\nagain", -1, 600, 200, textWidth("again") + 2, h + (h - 8) / 2},
+      {"Hello world\nagain", 5, 600, 200, hello + 2, (h - 8) / 2},
+      {"Hello world\nagain", 0, 600, 200, 0, (h - 8) / 2},
+      {"", -1, 600, 200, 0, (h - 8) / 2},
+      // No room beside the line: at the start of the next one.
+      {"Hello", -1, static_cast<uint16_t>(hello + 9), 200, 0, h + (h - 8) / 2},
+      {"Hello", -1, static_cast<uint16_t>(hello + 10), 200, hello + 2, (h - 8) / 2},
+      // The next line lies below the box: the mark keeps inside it, so it is not drawn.
+      {"Hello", -1, static_cast<uint16_t>(hello + 9), static_cast<uint16_t>(h), 0, -1},
+  };
+  TextBox* box = createTextBox(manager, 20, 30, 600, 200);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.width));
+    setTextBoxRect(manager, box, 20, 30, c.width, c.height);
+    setText(manager, box, c.text);
+    setTextRevealed(manager, box, c.revealed);
+    composeFrame(manager);
+    std::vector<Uint32> before = pixelsOf(manager->screenSurface, 0, 0, 640, kSeenRows);
+    setClickMarkerVisible(manager, box, 1);
+    EXPECT_EQ(manager->textChanged, 1);
+    EXPECT_EQ(composeFrame(manager), 0);
+    if (c.y < 0) {
+      EXPECT_EQ(pixelsOf(manager->screenSurface, 0, 0, 640, kSeenRows), before);
+    } else {
+      expectMark(manager->screenSurface, before, 20 + c.x, 30 + c.y);
+    }
+    setClickMarkerVisible(manager, box, 0);
+    EXPECT_EQ(composeFrame(manager), 0);
+    EXPECT_EQ(pixelsOf(manager->screenSurface, 0, 0, 640, kSeenRows), before);
+  }
 }
 
 // invertRect on surfaces of every pixel size: the complement lands in the target, clipped at

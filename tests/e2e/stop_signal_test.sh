@@ -15,7 +15,13 @@ cat >"$game/ta/Variables.xml" <<'XML'
 <?xml version="1.0"?>
 <VariableList><variable type="global">plays</variable></VariableList>
 XML
-printf '@Waiting for the reader.\n#variable plays=plays+1\n@Read on.\n' >"$game/ta/start"
+# Until the first frame has started the story there is no scenario whose globals could be
+# saved, and a slow build (the sanitizers') takes a while to get there. The story's first
+# statement is a command the engine does not know, which it names on stderr with TIRNEL_LOG set:
+# that line says the story has started, under either driver.
+printf '#started\n@Waiting for the reader.\n#variable plays=plays+1\n@Read on.\n' >"$game/ta/start"
+log=$E2E_WORK/stderr
+story_started() { grep -q 'C201' "$log"; }
 # A shell without job control starts background commands with SIGINT ignored, and the program
 # keeps a signal ignored that it was started with; with job control they get the default.
 set -m
@@ -26,15 +32,18 @@ audio_thread_runs() { [ "$(ls "/proc/$E2E_PID/task" 2>/dev/null | wc -l)" -ge 2 
 for driver in x11 dummy; do
   for signal in TERM INT HUP; do
     rm -f "$game/GlobalSave.xml"
-    (cd "$game" && SDL_VIDEODRIVER=$driver SDL_AUDIODRIVER=dummy exec "$tirnel") &
+    : >"$log"
+    (cd "$game" && SDL_VIDEODRIVER=$driver SDL_AUDIODRIVER=dummy TIRNEL_LOG=1 exec "$tirnel" 2>"$log") &
     E2E_PID=$!
     if [ "$driver" = x11 ]; then
       e2e_wait_window
+      e2e_wait 30 "the story to start" story_started
       e2e_wait 15 "the first stop to settle" e2e_settled
     else
       # No window to look at: the audio thread is there once the device is open, and the
       # first frames follow within milliseconds.
       e2e_wait 15 "the audio device to open" audio_thread_runs
+      e2e_wait 30 "the story to start" story_started
       sleep 0.3
     fi
     sent=$(now_ms)

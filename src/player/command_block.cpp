@@ -32,6 +32,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_context.h"
 #include "player/audio.h"
+#include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
@@ -200,7 +201,9 @@ int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
       reportAudio(script, i, kSound, playSound(argument), argument);
       return kGoOn;
     case CommandText:
-      if (manager) setText(manager, data->messageBox, messageText(script));
+      if (!manager) return kGoOn;
+      setText(manager, data->messageBox, messageText(script));
+      if (data->comforts) comfortsMessageShown(data, i);
       return kGoOn;
     case CommandMix:
       if (manager) startTransition(manager, 0);
@@ -219,6 +222,7 @@ int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
       return kGoOn;
     case CommandSelectStart:
       showChoices(data, manager);
+      if (data->comforts && manager) comfortsChoicesShown(data);
       return BlockChoices;
     default:
       return BlockNotDisplay;

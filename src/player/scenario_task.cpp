@@ -5,6 +5,9 @@
 //
 // The task owns the script context, the table of layers by name and the slot-name buffer. The
 // layers and the two text boxes belong to the layer manager and live as long as it does.
+//
+// A game that switches reader comforts on gets a record of them (reader_comforts.h), which
+// the reading states hand each frame first; without one every state is exactly as above.
 #include "player/scenario_task.h"
 
 #include <SDL/SDL.h>
@@ -18,6 +21,7 @@
 #include "persistence/global_save.h"
 #include "player/command_block.h"
 #include "player/list_cursor.h"
+#include "player/reader_comforts.h"
 #include "player/system_menu.h"
 #include "presentation/game_font.h"
 #include "presentation/layer_manager.h"
@@ -40,6 +44,7 @@ LayerManager* layerManager() {
 }
 
 void releaseData(ScenarioTask* data) {
+  destroyReaderComforts(data->comforts);
   destroyScript(data->script);
   destroyDictionary(data->layers);
   destroyTextBuffer(data->slotName);
@@ -70,6 +75,7 @@ void openMenuFrom(Task* task, ScenarioState state) {
 }
 
 void takeChoice(Task* task, int index) {
+  if (taskData(task)->comforts) comfortsChoiceTaken(taskData(task), index);
   selectChoice(taskData(task)->script, index);
   continueScenario(task);
 }
@@ -110,6 +116,7 @@ void startScenario(Task* parent) {
   data->messageBox = createTextBox(manager, 0, 0, 640, 480);
   data->menuBox = createTextBox(manager, 10, 10, 450, 400);
   setTextBoxHidden(manager, data->menuBox, 1);
+  data->comforts = createReaderComforts(data, manager);
 }
 
 void startScenarioOnFirstFrame(Task* head) {
@@ -142,6 +149,7 @@ void enterStateFor(Task* task, int result) {
 
 void continueScenario(Task* task) {
   ScenarioTask* data = taskData(task);
+  if (data->comforts) comfortsLeaveStop(data);
   advance(data->script);
   enterStateFor(task, runCommandBlock(data));
 }
@@ -149,6 +157,7 @@ void continueScenario(Task* task) {
 void stateRunBlock(Task* task) { enterStateFor(task, runCommandBlock(taskData(task))); }
 
 void stateWaitReader(Task* task) {
+  if (taskData(task)->comforts && answerComfortsReading(task)) return;
   int code = currentInput();
   // A held Shift reads on without a key: one stop per frame, and it keeps the menu shut.
   if (SDL_GetModState() & (KMOD_LSHIFT | KMOD_RSHIFT)) code = InputDecide;
@@ -169,12 +178,14 @@ void stateWaitReader(Task* task) {
 
 void stateFadeThenAdvance(Task* task) {
   LayerManager* manager = layerManager();
+  if (comfortsSkipping(taskData(task))) hurryCrossfade(manager);
   if (manager && isTransitionActive(manager)) return;
   continueScenario(task);
 }
 
 void stateChoice(Task* task) {
   ScenarioTask* data = taskData(task);
+  if (data->comforts && answerComfortsChoosing(task)) return;
   int n = choiceCount(data->script);
   switch (answerList(data->messageBox, &data->choiceCursor, n, currentInput())) {
     case ListTake:

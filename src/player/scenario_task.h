@@ -4,6 +4,7 @@
 #pragma once
 
 struct Dictionary;
+struct ReaderComforts;
 struct ScriptContext;
 struct Task;
 struct TextBox;
@@ -20,6 +21,7 @@ struct ScenarioTask {
   TextBox* messageBox;
   TextBox* menuBox;
   ScenarioState returnState;
+  ReaderComforts* comforts;  // the reader comforts at play; null when the game asks for none
 };
 
 // The head task's first-frame operation calls it with the head.

@@ -15,6 +15,7 @@
 #include "persistence/local_save.h"
 #include "player/command_block.h"
 #include "player/list_cursor.h"
+#include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
@@ -140,7 +141,9 @@ void stateTopMenu(Task* task) {
 }
 
 void stateMenuFadeOut(Task* task) {
-  if (!fadeRunning()) setTaskFrame(task, taskData(task)->returnState);
+  if (fadeRunning()) return;
+  if (taskData(task)->comforts) comfortsResume(taskData(task));
+  setTaskFrame(task, taskData(task)->returnState);
 }
 
 void stateCredit(Task* task) {
@@ -172,6 +175,7 @@ void stateSaveList(Task* task) {
   int slot = answerSlotList(task);
   if (slot < 0) return;
   saveLocalSave(taskData(task)->script, slot);
+  if (taskData(task)->comforts) comfortsSaved(taskData(task));
   setTaskFrame(task, stateBuildSaveList);
 }
 
@@ -180,6 +184,7 @@ void stateLoadList(Task* task) {
   if (slot < 0) return;
   ScenarioTask* data = taskData(task);
   // A missing or broken slot changes nothing, and the block of the last stop runs again.
+  if (data->comforts) comfortsLoading(data);
   (void)loadLocalSave(data->script, slot);
   if (runCommandBlock(data) == BlockChoices) {
     data->choiceCursor = -1;

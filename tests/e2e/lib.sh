@@ -21,11 +21,12 @@ e2e_require() {
 }
 
 # Starts Xvfb on a display number it picks itself (so parallel tests never collide), exports
-# DISPLAY, and makes a scratch folder E2E_WORK; both go away when the script exits.
+# DISPLAY, and makes a scratch folder E2E_WORK; both go away when the script exits. The screen
+# is 1024x768 unless E2E_SCREEN names another size (WIDTHxHEIGHTxDEPTH).
 e2e_start_x() {
   e2e_require Xvfb xdotool
   E2E_WORK=$(mktemp -d /tmp/tirnel-e2e-XXXXXX)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_WORK/display" \
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp 3>"$E2E_WORK/display" \
     >"$E2E_WORK/xvfb.log" 2>&1 &
   E2E_XVFB=$!
   trap e2e_cleanup EXIT

@@ -71,6 +71,17 @@ for this demo by its generator script
 Powered by SDL 1.2, SDL_image, SDL_mixer and SDL_ttf
 Thank you for playing / 遊んでくれてありがとう
 </creditMessage>
+  <Comforts>
+    <smoothText>shadow #1a1a2e</smoothText>
+    <clickMarker>800</clickMarker>
+    <textSpeed>150</textSpeed>
+    <backlog/>
+    <skip/>
+    <auto>1500</auto>
+    <hideWindow/>
+    <quickSave/>
+    <windowScale>1</windowScale>
+  </Comforts>
 </Settings>
 """
 

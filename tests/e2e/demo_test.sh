@@ -30,9 +30,13 @@ e2e_expect_pixel "title picture" 320 100 "$(picture_pixel title.png 320 100)"
 e2e_expect_pixel "translucent message window" 615 465 "$(picture_pixel title.png 615 465 0.6078)"
 
 # Space reads on to the language question, a second Space shows the choices in the message
-# window; a click on the first line takes English, which opens chapter 1 at dawn.
-e2e_key_and_wait space
-e2e_key_and_wait space
+# window; a click on the first line takes English, which opens chapter 1 at dawn. The demo's
+# text appears a few characters at a time, and Space on a message still appearing only shows
+# the rest of it, so each key waits for the picture to settle first (the click marker after a
+# whole message blinks more slowly than a settled picture is told).
+e2e_wait 15 "the title's text to appear whole" e2e_settled
+e2e_key_and_settle space
+e2e_key_and_settle space
 xdotool mousemove --window "$E2E_WINDOW" --sync 60 342 click 1
 e2e_expect_pixel "chapter 1 background after choosing with the mouse" 320 250 \
   "$(picture_pixel dawn.png 320 250)"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "player/scenario_task.h"
 #include "player/system_menu.h"
@@ -261,6 +262,47 @@ TEST_F(DemoGame, ThePackedGamePlaysFromTarArchivesOfCompressedEntries) {
   EXPECT_NE(play_.screenPixel(41, 121), (Rgb{0, 0, 0}));
   choose("Make tea for everyone");
   readUntil("Tea first");
+}
+
+// The demo switches every comfort on. A second play with Ctrl held skips what the first one
+// read, crossfades and all, in under a second of game time, waits at the choice however long
+// Ctrl stays down, and stops at the first message the first play never showed.
+TEST_F(DemoGame, ASecondPlayWithCtrlHeldSkipsToTheFirstUnreadMessageAndStopsAtEveryChoice) {
+  start();
+  ASSERT_NE(play_.scenario()->comforts, nullptr);
+  choose("English");
+  readUntil("Ren: I heard that");
+  play_.quit();
+  ASSERT_TRUE(fileExists("ReadSet.xml"));
+
+  ASSERT_TRUE(play_.start());
+  play_.hold(KMOD_LCTRL);
+  uint32_t skipping = 0;
+  int choices = 0;
+  for (int frame = 0; frame < 2000; ++frame) {
+    if (play_.scenarioState() == stateChoice) {
+      ++choices;
+      play_.frames(50);
+      ASSERT_EQ(play_.scenarioState(), stateChoice);  // Ctrl never takes a choice
+      play_.press(SDLK_DOWN, KMOD_LCTRL);
+      play_.press(SDLK_RETURN, KMOD_LCTRL);
+      continue;
+    }
+    if (play_.scenarioState() == stateWaitReader &&
+        message().find("Press Escape or right-click") != std::string::npos) {
+      break;
+    }
+    uint32_t before = engineTicks();
+    play_.frames(1);
+    skipping += engineTicks() - before;
+  }
+  EXPECT_EQ(choices, 1);
+  EXPECT_LT(skipping, 1000u);
+  RecordProperty("SkippingMilliseconds", static_cast<int>(skipping));
+  ASSERT_NE(message().find("Press Escape or right-click"), std::string::npos) << message();
+  play_.frames(100);
+  EXPECT_NE(message().find("Press Escape or right-click"), std::string::npos) << message();
+  play_.hold(KMOD_NONE);
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ const PlantedFault kFaults[] = {
      DiagDocumentUnreadable, "ta/Variables.xml", 0},
     {"a comfort the engine does not know",
      [] { replaceIn("ta/Settings.xml", "</Settings>", "<Comforts><backlogg/></Comforts></Settings>"); },
-     DiagSettingSkipped, "ta/Settings.xml", 26},
+     DiagSettingSkipped, "ta/Settings.xml", 37},
     {"a setting the engine ignores",
      [] { replaceIn("ta/Settings.xml", "<seveMax>8</seveMax>", "<seveMax>eight</seveMax>"); },
      DiagSettingSkipped, "ta/Settings.xml", 0},

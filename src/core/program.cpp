@@ -153,9 +153,14 @@ void applyWindowScale() {
   if (display) afterModeChange();
 }
 
-void handleKeyDown(int sym) {
+// Alt counts as held when it is held now or was held when the key went down. The events one
+// pump reads are all handled with the modifiers as the last of them left them, so a quick
+// Alt+Return whose four key events come in one batch (a slow mode change queues several)
+// would otherwise find Alt released already, and be taken for a plain Return.
+void handleKeyDown(const SDL_keysym& key) {
+  int sym = key.sym;
   translateKey(sym);
-  if (!(SDL_GetModState() & kAltMask)) return;
+  if (!((SDL_GetModState() | key.mod) & kAltMask)) return;
   if (sym == SDLK_F4) {
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
@@ -395,7 +400,7 @@ int runProgram() {
 int dispatchEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
-      handleKeyDown(event.key.keysym.sym);
+      handleKeyDown(event.key.keysym);
       break;
     case SDL_MOUSEMOTION:
       handleMotion(event.motion);

@@ -26,6 +26,7 @@
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/script_context.h"
+#include "support/fault_sweep.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/pixels.h"
@@ -668,6 +669,48 @@ TEST(WindowScale, ShowsEachPixelAsABlockAndMapsClicksBack) {
   ASSERT_TRUE(again.start());
   again.frames(2);
   EXPECT_EQ(displaySurface()->w, 1920);
+}
+
+void noWait(int) {}
+
+// Each allocation and each guarded library call of the comforts failing in turn, once and
+// from then on: a comfort whose parts cannot be made is off, a message or a line that cannot
+// be kept is not kept, and the play goes on.
+TEST(ComfortsShortMemory, AFailureSwitchesAComfortOffOrLosesOneThingAndThePlayGoesOn) {
+  writeGame("#bg red.bmp\n#label top\n@One.\n@Two.\n#jamp top\n",
+            "<textSpeed>1000</textSpeed><clickMarker/><backlog/><skip/><auto/><quickSave/>");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  setIdleWaitFunction(noWait);
+  ScenarioTask* data = play.scenario();
+  ReaderComforts* original = data->comforts;
+  FaultsOff faultsOff;
+  forEachFault([&](FaultSource source, FaultMode mode) {
+    SweepResult result = sweepFaults(
+        source, mode,
+        [&](long) {
+          data->comforts = createReaderComforts(data, manager());
+          if (!data->comforts) return;
+          play.press(SDLK_SPACE);
+          play.press(SDLK_SPACE);
+          play.press(SDLK_PAGEUP);
+          play.click(5, 5, SDL_BUTTON_WHEELDOWN);
+          play.press(SDLK_F5);
+          play.press(SDLK_F9);
+          play.press(SDLK_SPACE);
+        },
+        [&](long nth, bool) {
+          ASSERT_EQ(play.scenarioState(), stateWaitReader)
+              << faultSourceName(source) << " " << nth << " " << faultModeName(mode);
+          destroyReaderComforts(data->comforts);
+          data->comforts = original;
+        });
+    EXPECT_TRUE(result.finished) << faultSourceName(source) << " " << faultModeName(mode);
+    EXPECT_GT(result.failedRuns, 10) << faultSourceName(source) << " " << faultModeName(mode);
+  });
+  setIdleWaitFunction(nullptr);
+  play.press(SDLK_SPACE);
+  EXPECT_TRUE(play.running());
 }
 
 }  // namespace

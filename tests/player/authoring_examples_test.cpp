@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/program.h"
+#include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "presentation/text_box.h"
 #include "script/containers.h"
@@ -197,6 +199,39 @@ const Example kExamples[] = {
          EXPECT_STREQ(script(play)->fileName, "start");
          EXPECT_EQ(play.screenPixel(630, 470), kNight);
        }}}},
+    {"comforts",
+     {{{},
+       "The tide comes in slowly",
+       {},
+       "",
+       [](PlayDriver& play) {
+         ASSERT_NE(play.scenario()->comforts, nullptr);
+         EXPECT_EQ(displaySurface()->w, 1280);
+       }},
+      {{kSpace}, "Gulls circle over the harbour"},
+      {{kSpace}, "", {"Walk to the pier", "Stay on the beach"}},
+      {{SDLK_DOWN, SDLK_RETURN},
+       "The boards of the pier creak",
+       {},
+       "",
+       [](PlayDriver& play) {
+         play.press(SDLK_PAGEUP);
+         const StringList* lines = play.scenario()->comforts->backlogLines;
+         std::vector<std::string> texts;
+         for (int i = 0; i < stringListCount(lines); ++i)
+           texts.emplace_back(stringListGet(lines, i));
+         EXPECT_EQ(texts, (std::vector<std::string>{
+                              "The tide comes in slowly", " ", "Gulls circle over the harbour", " ",
+                              "> Walk to the pier", " ", "The boards of the pier creak"}));
+         play.press(SDLK_ESCAPE);
+       }},
+      {{SDLK_F5},
+       "The boards of the pier creak",
+       {},
+       "",
+       [](PlayDriver&) { EXPECT_TRUE(fileExists("QuickSave.xml")); }},
+      {{kSpace}, "Evening falls"},
+      {{SDLK_F9}, "The boards of the pier creak"}}},
 };
 
 // Copies the example game into the test's working directory.

@@ -32,6 +32,13 @@ fs::path demoGame() { return fs::path(__FILE__).parent_path().parent_path() / "d
 
 void noWait(int) {}
 
+// The copy of the game, removed when the program ends.
+fs::path gameCopy;
+void removeGameCopy() {
+  std::error_code error;
+  if (!gameCopy.empty()) fs::remove_all(gameCopy, error);
+}
+
 // The demo, started once for every benchmark and shown up to its first message.
 PlayDriver* demo() {
   static PlayDriver* play = []() -> PlayDriver* {
@@ -39,6 +46,8 @@ PlayDriver* demo() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     char pattern[] = "/tmp/tirnel-comfort-bench-XXXXXX";
     if (!mkdtemp(pattern) || chdir(pattern) != 0) return nullptr;
+    gameCopy = pattern;
+    std::atexit(removeGameCopy);
     std::error_code error;
     for (const char* archive : {"ga", "ma", "sa", "ta"}) {
       fs::copy(demoGame() / archive, archive, fs::copy_options::recursive, error);

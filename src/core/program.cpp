@@ -59,6 +59,12 @@ VideoModeFunction setVideoMode = SDL_SetVideoMode;
 // The window system's connection, when the loop can wait on it; else -1.
 int displayDescriptor = -1;
 IdleWaitFunction idleWait = nullptr;
+// For a while after a mode change the loop keeps its step instead of sleeping on the window's
+// connection: the window manager and SDL bring the new window up in several rounds, and the
+// expose that shows the picture again may follow one of them without a byte on the
+// connection to wake the loop.
+constexpr uint32_t kAwakeAfterModeChangeMs = 1000;
+uint32_t awakeUntil = 0;
 
 volatile sig_atomic_t stopRequested = 0;
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -120,6 +126,7 @@ void afterModeChange() {
     SDL_WM_GrabInput(SDL_GRAB_OFF);
   }
   presentPicture();
+  awakeUntil = engineTicks() + kAwakeAfterModeChangeMs;
   modeChangeMotion = {true, true, 0, 0};
   SDL_GetMouseState(&modeChangeMotion.x, &modeChangeMotion.y);
 }
@@ -277,6 +284,7 @@ bool keyHeld() {
 // (the loop then keeps its 5 ms step), else until the next due time, at most kLongestWaitMs.
 int idleMilliseconds() {
   if (keyHeld()) return 0;
+  if (awakeUntil != 0 && static_cast<int32_t>(awakeUntil - engineTicks()) > 0) return 0;
   uint32_t due = nextFrameDue();
   if (due == kNeverTicks) return kLongestWaitMs;
   uint32_t now = engineTicks();

@@ -39,9 +39,12 @@ alive() { kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended during $
 # back_to_story WHAT: once the picture settles, it must be one this story shows: red or blue,
 # or either dimmed by the menu (100 of 255 shade taken off), which Escape then closes, from a
 # slot list in two steps. The pixel is in a corner far from the text.
+# A black window is one the program has not finished bringing up again: a slow build (the
+# sanitizers') is still working through the queued mode changes when the picture first holds
+# still, so black is looked at again for a while before it counts as a fault.
 back_to_story() {
-  local seen attempt
-  for attempt in $(seq 6); do
+  local seen attempt escapes=0 blacks=0
+  for attempt in $(seq 40); do
     e2e_wait 30 "$1: the picture to settle" e2e_settled
     seen=$(e2e_pixel 620 460) || e2e_fail "$1: no picture could be read"
     case "$seen" in
@@ -49,11 +52,20 @@ back_to_story() {
         echo "ok: $1: the story shows ($seen)"
         return 0
         ;;
-      "155 0 0" | "0 0 155") e2e_key Escape ;;
+      "155 0 0" | "0 0 155")
+        escapes=$((escapes + 1))
+        [ $escapes -le 6 ] || e2e_fail "$1: the menu did not close after six presses of Escape"
+        e2e_key Escape
+        ;;
+      "0 0 0")
+        blacks=$((blacks + 1))
+        [ $blacks -le 20 ] || e2e_fail "$1: the window stays black"
+        sleep 0.5
+        ;;
       *) e2e_fail "$1: pixel (620,460) is '$seen', none of the story's pictures" ;;
     esac
   done
-  e2e_fail "$1: the menu did not close after six presses of Escape"
+  e2e_fail "$1: the story's picture did not come back"
 }
 
 e2e_start "$game" "$tirnel"

@@ -138,7 +138,7 @@ int readSetAdd(ReadSet* set, const char* file, int statement) {
   if (!entry) entry = addFile(set, file);
   if (!entry) return 1;
   int at = lowerBound(entry, statement);
-  if (at < entry->count && entry->statements[at] == statement) return 0;
+  if (entry->statements && at < entry->count && entry->statements[at] == statement) return 0;
   if (!growArrayOf(&entry->statements, &entry->capacity, entry->count + 1, 64)) return 1;
   std::memmove(entry->statements + at + 1, entry->statements + at,
                static_cast<size_t>(entry->count - at) * sizeof(int));

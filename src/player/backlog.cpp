@@ -37,7 +37,7 @@ void destroyBacklog(Backlog* backlog) {
 }
 
 int backlogAdd(Backlog* backlog, int kind, const char* text) {
-  if (!backlog || !text) return 1;
+  if (!backlog || !backlog->entries || !text) return 1;
   const BacklogEntry* newest = backlogEntry(backlog, backlog->count - 1);
   if (newest && newest->kind == kind && kind == BacklogMessage &&
       std::strcmp(newest->text, text) == 0) {

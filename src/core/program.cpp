@@ -347,6 +347,7 @@ int startEngine() {
   if (TTF_Init() != 0) return failStartup("cannot start the font library", TTF_GetError(), false);
   SDL_EnableKeyRepeat(200, 200);
   fullScreenOn = 0;
+  awakeUntil = 0;
   modeChangeMotion = {false, false, 0, 0};
   resetWindowScale();
   display = setWindowMode(0);

@@ -518,13 +518,13 @@ class Checker {
     checkExpression(expression, place, "expression", true);
   }
 
-  // A load's arguments as the engine reads them: names without quotes stay names.
-  void checkLoad(const std::string& argument, const Place& place) {
+  // A load's file name and label as the engine reads them (names without quotes stay names):
+  // the number of names (1 or 2), or 0 when the load names no file and does nothing.
+  int loadNames(const std::string& argument, std::string names[2]) {
     PtrVector* values = createPtrVector(destroyValue);
-    if (!values) return;
+    if (!values) return 0;
     splitLiteralArguments(context_, values, argument.c_str());
     int count = ptrVectorCount(values);
-    std::string names[2];
     bool strings = count == 1 || count == 2;
     for (int i = 0; strings && i < count; ++i) {
       const auto* value = static_cast<const ScriptValue*>(ptrVectorGet(values, i));
@@ -532,6 +532,14 @@ class Checker {
       if (strings) names[i] = textBufferData(value->text);
     }
     destroyPtrVector(values);
+    return strings ? count : 0;
+  }
+
+  // A load's arguments as the engine reads them: names without quotes stay names.
+  void checkLoad(const std::string& argument, const Place& place) {
+    std::string names[2];
+    int count = loadNames(argument, names);
+    bool strings = count > 0;
     if (!strings) {
       add(DiagLoadArguments, place,
           "\"load " + argument + "\" needs a file name, or a file name and a label; it does "
@@ -630,18 +638,9 @@ class Checker {
   }
 
   void loadSuccessor(const std::string& argument, const Node& after, std::vector<Node>* next) {
-    PtrVector* values = createPtrVector(destroyValue);
-    if (!values) return;
-    splitLiteralArguments(context_, values, argument.c_str());
-    int count = ptrVectorCount(values);
     std::string names[2];
-    bool strings = count == 1 || count == 2;
-    for (int i = 0; strings && i < count; ++i) {
-      const auto* value = static_cast<const ScriptValue*>(ptrVectorGet(values, i));
-      strings = value->kind == ValueString;
-      if (strings) names[i] = textBufferData(value->text);
-    }
-    destroyPtrVector(values);
+    int count = loadNames(argument, names);
+    bool strings = count > 0;
     int f = strings ? findFile(names[0]) : -1;
     if (f < 0) {
       next->push_back(after);  // nothing happens

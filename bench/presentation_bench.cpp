@@ -106,8 +106,8 @@ bool engineReady() {
                             {"sprite2.png", spritePng({40, 200, 40})},
                             {"sprite3.png", spritePng({40, 40, 200})}}));
     static const EngineServices services = {
-        openGameArchive,     archiveDestroy, createLayerManager,
-        destroyLayerManager, screenSurface,  [] {},
+        openGameArchive, archiveDestroy, createLayerManager, destroyLayerManager,
+        screenSurface,   [] {},          takeChangedArea,
     };
     setEngineServices(&services);
     initScheduler();

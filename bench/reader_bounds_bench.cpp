@@ -90,8 +90,8 @@ bool engineReady() {
     writeFile("ga/distinct1024.xml",
               animationOf([](int i) { return "d" + std::to_string(i) + ".png"; }));
     static const EngineServices services = {
-        openGameArchive,     archiveDestroy, createLayerManager,
-        destroyLayerManager, screenSurface,  [] {},
+        openGameArchive, archiveDestroy, createLayerManager, destroyLayerManager,
+        screenSurface,   [] {},          takeChangedArea,
     };
     setEngineServices(&services);
     initScheduler();

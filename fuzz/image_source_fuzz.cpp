@@ -49,6 +49,7 @@ const EngineServices services = {
     [](LayerManager*) {},
     [](LayerManager*) -> SDL_Surface* { return nullptr; },
     [] {},
+    [](LayerManager*, SDL_Rect*) { return false; },
 };
 
 // The engine context goes at exit; SDL stays up, since sdl12-compat lets go of the screen

@@ -102,4 +102,10 @@ void engineSet(void* value, int slot) {
 
 bool engineAbsent() { return context() == nullptr; }
 
+bool takeChangedScreenArea(SDL_Rect* area) {
+  EngineContext* made = context();
+  if (!made || !made->layerManager || !services || !services->takeChangedArea) return false;
+  return services->takeChangedArea(made->layerManager, area);
+}
+
 void setEngineServices(const EngineServices* registered) { services = registered; }

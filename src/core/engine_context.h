@@ -7,6 +7,7 @@
 
 struct Archive;
 struct LayerManager;
+struct SDL_Rect;
 struct SDL_Surface;
 struct Task;
 
@@ -40,6 +41,9 @@ struct EngineServices {
   SDL_Surface* (*screenOf)(LayerManager* manager);
   // Runs before the services go, since the audio finds what it plays through the slots.
   void (*stopAudio)();
+  // What the window needs of the screen since it was last asked: true with the area when only
+  // that part changed, false for the whole picture.
+  bool (*takeChangedArea)(LayerManager* manager, SDL_Rect* area);
 };
 
 // Registers the services (null: none); takes effect at the next createEngineContext. The
@@ -52,3 +56,6 @@ void destroyEngineContext(Task* head);
 void* engineGet(int slot);
 void engineSet(void* value, int slot);
 bool engineAbsent();
+// The part of the screen the window must be given at an expose, by the layer manager's rule;
+// false (the whole picture) when there is no layer manager.
+bool takeChangedScreenArea(SDL_Rect* area);

@@ -104,10 +104,20 @@ SDL_Surface* setWindowMode(int full) {
   return surface;
 }
 
-// Copies the layer manager's finished picture to the window.
-void presentPicture() {
+// Copies the layer manager's finished picture to the window: at an expose the tail posted
+// for a change of one part of the picture (a blinking click mark, text appearing), that part
+// alone, which costs the window system a twentieth of the whole; else all of it.
+void presentPicture(bool atExpose) {
+  SDL_Rect area = {0, 0, 0, 0};
+  bool partial = takeChangedScreenArea(&area) && atExpose && windowScale() == 1;
   auto* picture = static_cast<SDL_Surface*>(engineGet(EngineSlotScreen));
   if (!picture || !display) return;
+  if (partial) {
+    SDL_Rect to = area;
+    SDL_UpperBlit(picture, &area, display, &to);
+    SDL_UpdateRect(display, area.x, area.y, area.w, area.h);
+    return;
+  }
   if (windowScale() == 1 || copyScaled(picture, display, windowScale()) != 0) {
     SDL_UpperBlit(picture, nullptr, display, nullptr);
   }
@@ -125,7 +135,7 @@ void afterModeChange() {
   } else {
     SDL_WM_GrabInput(SDL_GRAB_OFF);
   }
-  presentPicture();
+  presentPicture(false);
   awakeUntil = engineTicks() + kAwakeAfterModeChangeMs;
   modeChangeMotion = {true, true, 0, 0};
   SDL_GetMouseState(&modeChangeMotion.x, &modeChangeMotion.y);
@@ -420,7 +430,7 @@ int dispatchEvent(const SDL_Event& event) {
     case SDL_QUIT:
       return 1;
     case SDL_VIDEOEXPOSE:
-      presentPicture();
+      presentPicture(true);
       break;
     default:
       break;

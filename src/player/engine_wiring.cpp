@@ -19,8 +19,8 @@ void stopAudio() {
 }
 
 const EngineServices kEngineServices = {
-    openGameArchive,     archiveDestroy, createLayerManager,
-    destroyLayerManager, screenSurface,  stopAudio,
+    openGameArchive, archiveDestroy, createLayerManager, destroyLayerManager,
+    screenSurface,   stopAudio,      takeChangedArea,
 };
 
 }  // namespace

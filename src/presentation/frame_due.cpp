@@ -2,7 +2,7 @@
 // the mask leaves the picture alone until a whole new one is asked for; otherwise a pending
 // redraw, the dimmed backdrop (rebuilt and shaded every frame, so its frames are not
 // idempotent) and a changed layer all compose at once, and else the first animation frame
-// that falls due does. Text is drawn whenever it was marked and is not hidden by a fade.
+// that falls due does. Text is drawn whenever it was marked, wholly or in part, and is not hidden by a fade.
 #include "presentation/frame_due.h"
 
 #include <algorithm>
@@ -29,7 +29,9 @@ uint32_t nextFrameTime(const ImageSource* source) {
 uint32_t layerManagerDueTime(const LayerManager* manager) {
   if (!manager) return kNeverTicks;
   if (manager->transitionActive) return manager->nextStepTime;
-  if (manager->textChanged && manager->textVisible) return kFrameDueNow;
+  if ((manager->textChanged || manager->textAreaChanged) && manager->textVisible) {
+    return kFrameDueNow;
+  }
   if (manager->masked) return manager->redrawAll ? kFrameDueNow : kNeverTicks;
   if (manager->redrawAll || manager->dimmed) return kFrameDueNow;
   uint32_t due = kNeverTicks;

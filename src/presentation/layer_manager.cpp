@@ -336,13 +336,57 @@ int stepTransition(LayerManager* manager) {
   return 0;
 }
 
+// Grows into the smallest rectangle that holds both.
+void uniteRects(SDL_Rect* into, const SDL_Rect& other) {
+  int left = std::min<int>(into->x, other.x), top = std::min<int>(into->y, other.y);
+  int right = std::max(into->x + into->w, other.x + other.w);
+  int bottom = std::max(into->y + into->h, other.y + other.h);
+  *into = {static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(right - left),
+           static_cast<Uint16>(bottom - top)};
+}
+
+// Adds to what the screen picture gained since the window last took it; null: all of it.
+void noteScreenChange(LayerManager* manager, const SDL_Rect* area) {
+  if (!area) {
+    manager->screenChange = ScreenWholeChanged;
+  } else if (manager->screenChange == ScreenUnchanged) {
+    manager->screenChange = ScreenAreaChanged;
+    manager->changedArea = *area;
+  } else if (manager->screenChange == ScreenAreaChanged) {
+    uniteRects(&manager->changedArea, *area);
+  }
+}
+
+// Draws the boxes again with their drawing confined to the marked area. False when the area
+// lies outside the screen, so that nothing was drawn.
+bool drawTextArea(LayerManager* manager, SDL_Surface* target) {
+  manager->textAreaChanged = 0;
+  SDL_Rect area = manager->textArea;
+  if (!SDL_SetClipRect(target, &area)) {
+    SDL_SetClipRect(target, nullptr);
+    return false;
+  }
+  SDL_Rect drawn = target->clip_rect;
+  drawTextBoxes(manager, target);
+  SDL_SetClipRect(target, nullptr);
+  noteScreenChange(manager, &drawn);
+  return true;
+}
+
 int compose(LayerManager* manager, SDL_Surface* target) {
-  if (manager->transitionActive) return stepTransition(manager);
+  if (manager->transitionActive) {
+    int result = stepTransition(manager);
+    if (result == 0) noteScreenChange(manager, nullptr);
+    return result;
+  }
   composeLayers(manager, target);
-  if (manager->textChanged && manager->textVisible) {
+  if (!manager->textVisible) return 1;
+  if (manager->textChanged) {
     drawTextBoxes(manager, target);
+    noteScreenChange(manager, nullptr);
     return 0;
   }
+  if (manager->textAreaChanged) return drawTextArea(manager, target) ? 0 : 1;
   return 1;
 }
 
@@ -400,12 +444,32 @@ void markTextChanged(LayerManager* manager) { manager->textChanged = 1; }
 
 void markWholePicture(LayerManager* manager) { manager->redrawAll = 1; }
 
+void markTextAreaChanged(LayerManager* manager, const SDL_Rect& area) {
+  if (!manager || area.w == 0 || area.h == 0) return;
+  if (manager->textAreaChanged) {
+    uniteRects(&manager->textArea, area);
+  } else {
+    manager->textArea = area;
+    manager->textAreaChanged = 1;
+  }
+}
+
+bool takeChangedArea(LayerManager* manager, SDL_Rect* area) {
+  if (!manager) return false;
+  bool partial = manager->screenChange == ScreenAreaChanged;
+  if (partial && area) *area = manager->changedArea;
+  manager->screenChange = ScreenUnchanged;
+  return partial;
+}
+
 void presentFrame(Task*) {
   auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
   if (!manager || composeFrame(manager) != 0) return;
   SDL_Event expose = {};
   expose.type = SDL_VIDEOEXPOSE;
-  SDL_PushEvent(&expose);
+  // Without its expose the change waits for the next one, which may be the window system's
+  // and must then show everything.
+  if (SDL_PushEvent(&expose) != 0) manager->screenChange = ScreenWholeChanged;
 }
 
 void startPresenting(Task* tail) { setTaskFrame(tail, presentFrame); }

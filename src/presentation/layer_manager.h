@@ -56,7 +56,16 @@ struct LayerManager {
   int lineBufferCapacity;
   GlyphCache* glyphCache;  // owned; made with the first text box, null: the font library alone
   TextStyle textStyle;     // how the text boxes render lines; all zero: plain, as ever
+  // A change of the text confined to one part of the screen (markTextAreaChanged): the boxes
+  // are drawn again inside textArea alone, unless the whole text is marked as well.
+  int textAreaChanged;
+  SDL_Rect textArea;
+  // What screenSurface gained since the window was last given it (takeChangedArea).
+  int screenChange;  // ScreenChange
+  SDL_Rect changedArea;
 };
+
+enum ScreenChange { ScreenUnchanged = 0, ScreenAreaChanged = 1, ScreenWholeChanged = 2 };
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
@@ -75,6 +84,16 @@ int composeFrame(LayerManager* manager);
 // marks the text as well, because drawing the layers wipes what the boxes showed.
 void markTextChanged(LayerManager* manager);
 void markWholePicture(LayerManager* manager);
+// A change of the text that touches only the pixels of area (screen coordinates): the next
+// composition draws the boxes again with their drawing confined to it, which gives those
+// pixels exactly what drawing them all would, and the window is given that part alone. Areas
+// marked before the composition add up; an empty area marks nothing.
+void markTextAreaChanged(LayerManager* manager, const SDL_Rect& area);
+// What the window needs of screenSurface since the last call: true with the area when only
+// that part changed, false when it must be given the whole picture (also when nothing is
+// known to have changed, as for an expose the window system sends). Forgets the change, so
+// the main loop calls it once for each expose it handles.
+bool takeChangedArea(LayerManager* manager, SDL_Rect* area);
 // What every frame ends with, the tail task's operation from the second frame on: brings the
 // picture of the engine's layer manager up to date and, when it changed, asks the main loop
 // with an expose event to show it.

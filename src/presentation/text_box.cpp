@@ -16,6 +16,7 @@
 
 #include <SDL/SDL_ttf.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -162,9 +163,43 @@ struct LinePlace {
   int top, width, height;
 };
 
-// The click mark after the last line shown, or at the start of the next line when it would
-// leave the box; at the box's top-left corner when no line is shown.
-void drawMarker(LayerManager* manager, TextBox* box, const LinePlace* last, SDL_Surface* target) {
+// Walks the lines a drawing of the box shows, in order, as far as they are revealed: for each,
+// its index, its surface, where the surface's top-left corner goes and its place. The one walk
+// by which the box is drawn and by which its extent is measured.
+template <typename Visit>
+void forEachShownLine(const TextBox* box, Visit visit) {
+  int top = 0;
+  for (int i = 0; i < box->lineCount; ++i) {
+    if (box->height < top || box->y + top > SHRT_MAX) break;
+    bool cut = i == box->cutLine;
+    SDL_Surface* line = cut ? box->cutSurface : box->lines[i];
+    const TextBoxLine& info = cut ? box->cutInfo : box->lineInfo[i];
+    if (line) {
+      visit(i, line, box->x + info.left, box->y + top + info.top,
+            LinePlace{top, info.width, info.height});
+    }
+    if (cut) break;
+    top += info.height;
+  }
+}
+
+// The place of the last line shown; false when none is.
+bool lastShownLine(const TextBox* box, LinePlace* last) {
+  bool shown = false;
+  forEachShownLine(box, [&](int, SDL_Surface*, int, int, const LinePlace& place) {
+    *last = place;
+    shown = true;
+  });
+  return shown;
+}
+
+struct Corner {
+  int x, y;
+};
+
+// Where the click mark goes: after the last line shown, or at the start of the next line when
+// it would leave the box; at the box's top-left corner when no line is shown.
+Corner markerCorner(const LayerManager* manager, const TextBox* box, const LinePlace* last) {
   int height = manager->font ? TTF_FontHeight(manager->font) : kClickMarkSize;
   LinePlace place = last ? *last : LinePlace{0, 0, height};
   int x = last ? box->x + place.width + 2 : box->x;
@@ -172,9 +207,84 @@ void drawMarker(LayerManager* manager, TextBox* box, const LinePlace* last, SDL_
     x = box->x;
     place.top += place.height;
   }
-  int y = box->y + place.top + (place.height - kClickMarkSize) / 2;
+  return {x, box->y + place.top + (place.height - kClickMarkSize) / 2};
+}
+
+void drawMarker(LayerManager* manager, TextBox* box, const LinePlace* last, SDL_Surface* target) {
+  Corner corner = markerCorner(manager, box, last);
   SDL_Rect inside = {box->x, box->y, box->width, box->height};
-  drawClickMark(target, x, y, inside, manager->textStyle);
+  drawClickMark(target, corner.x, corner.y, inside, manager->textStyle);
+}
+
+// A rectangle of the screen grown piece by piece, in ints so that no sum wraps; cut to the
+// screen when it is taken.
+struct Extent {
+  long long left, top, right, bottom;
+  bool any;
+};
+
+void include(Extent* extent, long long x, long long y, long long width, long long height) {
+  if (width <= 0 || height <= 0) return;
+  if (!extent->any) {
+    *extent = {x, y, x + width, y + height, true};
+    return;
+  }
+  extent->left = std::min(extent->left, x);
+  extent->top = std::min(extent->top, y);
+  extent->right = std::max(extent->right, x + width);
+  extent->bottom = std::max(extent->bottom, y + height);
+}
+
+// The extent on the screen; empty when it lies outside it.
+SDL_Rect onScreen(const Extent& extent) {
+  if (!extent.any) return {0, 0, 0, 0};
+  long long left = std::max(extent.left, 0LL), top = std::max(extent.top, 0LL);
+  long long right = std::min<long long>(extent.right, kScreenWidth);
+  long long bottom = std::min<long long>(extent.bottom, kScreenHeight);
+  if (right <= left || bottom <= top) return {0, 0, 0, 0};
+  return {static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(right - left),
+          static_cast<Uint16>(bottom - top)};
+}
+
+// Every pixel of the screen a drawing of the box touches: what it restores, its lines as far
+// as they are revealed (a line may reach past the box's bottom) and the click mark with its
+// edge. A hidden box touches none.
+SDL_Rect drawnExtent(const LayerManager* manager, const TextBox* box) {
+  Extent extent = {0, 0, 0, 0, false};
+  if (box->hidden) return onScreen(extent);
+  int reach = edgeReach(manager->textStyle);
+  include(&extent, static_cast<long long>(box->x) - reach, static_cast<long long>(box->y) - reach,
+          static_cast<long long>(box->width) + 2 * reach,
+          static_cast<long long>(box->height) + 2 * reach);
+  forEachShownLine(box, [&](int, SDL_Surface* line, int x, int y, const LinePlace&) {
+    include(&extent, x, y, line->w, line->h);
+  });
+  if (box->markerVisible) {
+    LinePlace last = {};
+    bool shown = lastShownLine(box, &last);
+    Corner corner = markerCorner(manager, box, shown ? &last : nullptr);
+    include(&extent, static_cast<long long>(corner.x) - reach,
+            static_cast<long long>(corner.y) - reach, kClickMarkSize + 2 * reach,
+            kClickMarkSize + 2 * reach);
+  }
+  return onScreen(extent);
+}
+
+// The click mark's pixels with their edge, within the box.
+SDL_Rect markerExtent(const LayerManager* manager, const TextBox* box) {
+  LinePlace last = {};
+  bool shown = lastShownLine(box, &last);
+  Corner corner = markerCorner(manager, box, shown ? &last : nullptr);
+  int reach = edgeReach(manager->textStyle);
+  long long left = std::max<long long>(static_cast<long long>(corner.x) - reach, box->x);
+  long long top = std::max<long long>(static_cast<long long>(corner.y) - reach, box->y);
+  long long right = std::min<long long>(static_cast<long long>(corner.x) + kClickMarkSize + reach,
+                                        static_cast<long long>(box->x) + box->width);
+  long long bottom = std::min<long long>(static_cast<long long>(corner.y) + kClickMarkSize + reach,
+                                         static_cast<long long>(box->y) + box->height);
+  Extent extent = {0, 0, 0, 0, false};
+  include(&extent, left, top, right - left, bottom - top);
+  return onScreen(extent);
 }
 
 // The box's rectangle grown by the reach of the lines' edges on every side, as far as positions
@@ -202,22 +312,13 @@ void drawTextBox(LayerManager* manager, TextBox* box, SDL_Surface* target) {
     place = area;
     SDL_UpperBlit(manager->shadeSurface, &area, target, &place);
   }
-  int top = 0;
   LinePlace last = {};
   bool shown = false;
-  for (int i = 0; i < box->lineCount; ++i) {
-    if (box->height < top || box->y + top > SHRT_MAX) break;
-    bool cut = i == box->cutLine;
-    SDL_Surface* line = cut ? box->cutSurface : box->lines[i];
-    const TextBoxLine& info = cut ? box->cutInfo : box->lineInfo[i];
-    if (line) {
-      drawLine(line, box->x + info.left, box->y + top + info.top, i == box->highlight, target);
-      last = {top, info.width, info.height};
-      shown = true;
-    }
-    if (cut) break;
-    top += info.height;
-  }
+  forEachShownLine(box, [&](int i, SDL_Surface* line, int x, int y, const LinePlace& place) {
+    drawLine(line, x, y, i == box->highlight, target);
+    last = place;
+    shown = true;
+  });
   if (box->markerVisible) drawMarker(manager, box, shown ? &last : nullptr, target);
 }
 
@@ -362,6 +463,7 @@ void drawTextBoxes(LayerManager* manager, SDL_Surface* target) {
     if (!box->hidden) drawTextBox(manager, box, target);
   }
   manager->textChanged = 0;
+  manager->textAreaChanged = 0;
 }
 
 void invertRect(SDL_Surface* source, SDL_Rect* sourceRect, SDL_Surface* target,
@@ -405,16 +507,14 @@ void setClickMarkerVisible(LayerManager* manager, TextBox* box, int visible) {
   int on = visible ? 1 : 0;
   if (box->markerVisible == on) return;
   box->markerVisible = on;
-  markTextChanged(manager);
+  // Only the mark's own pixels change, so only they are drawn again.
+  if (!box->hidden) markTextAreaChanged(manager, markerExtent(manager, box));
 }
 
-void setTextRevealed(LayerManager* manager, TextBox* box, int bytes) {
-  if (!manager || !box) return;
-  int count = revealedCount(box, bytes);
-  if (count == box->revealed) return;
-  dropCut(box);
-  box->revealed = count;
-  markTextChanged(manager);
+namespace {
+
+// Sets the cut for a revealed count (-1: none) and renders the line that holds it.
+void cutAt(LayerManager* manager, TextBox* box, int count) {
   if (count < 0) return;
   // The first line that ends after the cut holds it; a cut among the blanks or the newline
   // after a line shows that line whole.
@@ -429,4 +529,18 @@ void setTextRevealed(LayerManager* manager, TextBox* box, int bytes) {
   StyledLine cut = renderBytes(manager, box->text + info.start, count - info.start);
   box->cutSurface = cut.surface;
   box->cutInfo = {info.start, count - info.start, cut.left, cut.top, cut.width, cut.height};
+}
+
+}  // namespace
+
+void setTextRevealed(LayerManager* manager, TextBox* box, int bytes) {
+  if (!manager || !box) return;
+  int count = revealedCount(box, bytes);
+  if (count == box->revealed) return;
+  // What changes lies within what the box drew before and what it draws now.
+  markTextAreaChanged(manager, drawnExtent(manager, box));
+  dropCut(box);
+  box->revealed = count;
+  cutAt(manager, box, count);
+  markTextAreaChanged(manager, drawnExtent(manager, box));
 }

@@ -83,8 +83,8 @@ class VideoTest : public ::testing::Test {
 // the layer manager, without audio.
 inline void usePictureServices() {
   static const EngineServices services = {
-      openGameArchive,     archiveDestroy, createLayerManager,
-      destroyLayerManager, screenSurface,  [] {},
+      openGameArchive, archiveDestroy, createLayerManager, destroyLayerManager,
+      screenSurface,   [] {},          takeChangedArea,
   };
   setEngineServices(&services);
 }

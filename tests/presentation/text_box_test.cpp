@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -501,17 +502,83 @@ TEST_F(TextBoxTest, TheClickMarkFollowsTheLastLineShown) {
     setTextRevealed(manager, box, c.revealed);
     composeFrame(manager);
     std::vector<Uint32> before = pixelsOf(manager->screenSurface, 0, 0, 640, kSeenRows);
+    (void)takeChangedArea(manager, nullptr);
     setClickMarkerVisible(manager, box, 1);
-    EXPECT_EQ(manager->textChanged, 1);
-    EXPECT_EQ(composeFrame(manager), 0);
+    // A mark that cannot show changes nothing; one that shows, its own 8x8 pixels alone.
+    EXPECT_EQ(composeFrame(manager), c.y < 0 ? 1 : 0);
+    SDL_Rect area = {0, 0, 0, 0};
     if (c.y < 0) {
       EXPECT_EQ(pixelsOf(manager->screenSurface, 0, 0, 640, kSeenRows), before);
-    } else {
-      expectMark(manager->screenSurface, before, 20 + c.x, 30 + c.y);
+      EXPECT_FALSE(takeChangedArea(manager, &area));
+      continue;
     }
+    expectMark(manager->screenSurface, before, 20 + c.x, 30 + c.y);
+    ASSERT_TRUE(takeChangedArea(manager, &area));
+    EXPECT_EQ(area.x, 20 + c.x);
+    EXPECT_EQ(area.y, 30 + c.y);
+    EXPECT_EQ(area.w, 8);
+    EXPECT_EQ(area.h, 8);
     setClickMarkerVisible(manager, box, 0);
     EXPECT_EQ(composeFrame(manager), 0);
     EXPECT_EQ(pixelsOf(manager->screenSurface, 0, 0, 640, kSeenRows), before);
+    EXPECT_TRUE(takeChangedArea(manager, &area));
+  }
+}
+
+// A change confined to a part of the screen (the click mark, text appearing) draws only that
+// part, and the window is given only that part; what it draws there must be exactly what
+// drawing every box again gives, in every style, with a highlighted line, a translucent box
+// and a second box overlapping the first.
+TEST_F(TextBoxTest, DrawingConfinedToAnAreaGivesWhatAWholeDrawingGives) {
+  const std::string text = "Hello world, a longer line\nagain 日本語の文";
+  for (int edge : {-1, static_cast<int>(EdgeNone), static_cast<int>(EdgeShadow),
+                   static_cast<int>(EdgeOutline)}) {
+    SCOPED_TRACE(edge);
+    destroyLayerManager(manager);
+    manager = createLayerManager();
+    ASSERT_NE(manager, nullptr);
+    if (edge >= 0) setSmoothText(manager, edge, 0x2040A0);
+    // A picture under the text with a different colour at every pixel.
+    SDL_Surface* picture = manager->layerSurface;
+    for (int y = 0; y < picture->h; ++y) {
+      for (int x = 0; x < picture->w; ++x) {
+        SDL_Rect dot = {static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
+        SDL_FillRect(picture, &dot, SDL_MapRGB(picture->format, Uint8(x), Uint8(y), Uint8(x ^ y)));
+      }
+    }
+    TextBox* list = createTextBox(manager, 300, 50, 300, 120);
+    addLine(manager, list, "First choice");
+    addLine(manager, list, "Second choice");
+    setHighlight(manager, list, 1);
+    TextBox* box = createTextBox(manager, 20, 60, 400, 150);
+    setTranslucent(manager, box, 1);
+    setText(manager, box, text.c_str());
+    setTextRevealed(manager, box, 0);
+    markTextChanged(manager);
+    ASSERT_EQ(composeFrame(manager), 0);
+    EXPECT_FALSE(takeChangedArea(manager, nullptr));
+    // Each step as the reader comforts take it: text appearing, then the mark blinking.
+    std::vector<std::function<void()>> steps;
+    for (int bytes = 1; bytes <= static_cast<int>(text.size()); bytes += 3) {
+      steps.push_back([&, bytes] { setTextRevealed(manager, box, bytes); });
+    }
+    steps.push_back([&] { setTextRevealed(manager, box, -1); });
+    for (int blink = 0; blink < 4; ++blink) {
+      steps.push_back([&, blink] { setClickMarkerVisible(manager, box, blink % 2 == 0); });
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      steps[i]();
+      ASSERT_EQ(composeFrame(manager), 0);
+      SDL_Rect area = {0, 0, 0, 0};
+      ASSERT_TRUE(takeChangedArea(manager, &area));
+      EXPECT_LE(area.w * area.h, 420 * 170);  // the box and its edges, not the screen
+      std::vector<Uint32> confined = pixelsOf(manager->screenSurface, 0, 0, 640, 480);
+      markTextChanged(manager);
+      ASSERT_EQ(composeFrame(manager), 0);
+      EXPECT_FALSE(takeChangedArea(manager, nullptr));
+      ASSERT_EQ(confined, pixelsOf(manager->screenSurface, 0, 0, 640, 480));
+    }
   }
 }
 

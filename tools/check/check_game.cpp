@@ -154,6 +154,7 @@ void checkResources(const ScenarioCheck& scenario, CheckReport* report) {
       [](LayerManager*) {},
       [](LayerManager*) { return static_cast<SDL_Surface*>(nullptr); },
       [] {},
+      [](LayerManager*, SDL_Rect*) { return false; },
   };
   setEngineServices(&services);
   initScheduler();

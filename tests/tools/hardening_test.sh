@@ -17,16 +17,20 @@ fi
 command -v readelf >/dev/null || { echo "SKIP: readelf is not installed (binutils)"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Prints what the binary lacks, one item a line; nothing when it is hardened.
+# Prints what the binary lacks, one item a line; nothing when it is hardened. Each reading is
+# taken whole before grep looks at it: with pipefail, a grep -q that stops at its first match
+# could otherwise fail the pipe through the writer's SIGPIPE.
 lacks() {
-  local binary=$1 dynamic symbols
-  readelf -h "$binary" | grep -Eq 'Type: +DYN' || echo "a position-independent executable"
+  local binary=$1 header dynamic segments symbols
+  header=$(readelf -h "$binary")
+  grep -Eq 'Type: +DYN' <<<"$header" || echo "a position-independent executable"
   dynamic=$(readelf -d "$binary")
-  echo "$dynamic" | grep -Eq 'BIND_NOW|FLAGS.*\bNOW\b' || echo "binding at start-up (BIND_NOW)"
-  readelf -lW "$binary" | grep -q GNU_RELRO || echo "a read-only relocation segment (GNU_RELRO)"
+  grep -Eq 'BIND_NOW|FLAGS.*\bNOW\b' <<<"$dynamic" || echo "binding at start-up (BIND_NOW)"
+  segments=$(readelf -lW "$binary")
+  grep -q GNU_RELRO <<<"$segments" || echo "a read-only relocation segment (GNU_RELRO)"
   symbols=$(readelf --dyn-syms -W "$binary")
-  echo "$symbols" | grep -q '__stack_chk_fail' || echo "stack canaries (__stack_chk_fail)"
-  echo "$symbols" | grep -Eq '__[a-z]+_chk\b' || echo "fortified calls (__*_chk)"
+  grep -q '__stack_chk_fail' <<<"$symbols" || echo "stack canaries (__stack_chk_fail)"
+  grep -Eq '__[a-z]+_chk\b' <<<"$symbols" || echo "fortified calls (__*_chk)"
 }
 
 work=$(mktemp -d /tmp/tirnel-hardening-XXXXXX)

@@ -28,7 +28,7 @@ for path in usr/bin/tirnel usr/bin/tirnel-check usr/bin/tirnel-pack \
   usr/share/doc/tirnel/authoring.md usr/share/doc/tirnel/examples/first-game/ta/start \
   usr/share/tirnel/demo/ga/title.png usr/share/tirnel/demo/ma/theme.ogg \
   usr/share/tirnel/demo/sa/chime.wav usr/share/tirnel/demo/ta/start; do
-  echo "$contents" | grep -q " \./$path\$" || fail "the package lacks /$path"
+  grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
 done
 
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb cannot unpack $deb"
@@ -49,11 +49,11 @@ for program in "$root"/usr/bin/*; do
       dpkg -S "$(readlink -f "$path")" 2>/dev/null)
     [ -n "$owner" ] || fail "no package holds $library of ${program##*/} ($path)"
     owner=${owner%%:*}
-    echo "$depended" | grep -qxF "$owner" ||
+    grep -qxF "$owner" <<<"$depended" ||
       fail "${program##*/} links $library from $owner, which Depends lacks: $depends"
   done
 done
-echo "$depended" | grep -qx fonts-ipafont-mincho || fail "Depends lacks the default face"
+grep -qx fonts-ipafont-mincho <<<"$depended" || fail "Depends lacks the default face"
 
 demo=$root/usr/share/tirnel/demo
 "$root/usr/bin/tirnel-check" "$demo" >"$work/check.log" 2>&1 ||

@@ -6,6 +6,7 @@
 #include "presentation/font_path.h"
 
 #include <fontconfig/fontconfig.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,19 +96,91 @@ bool matchFace(FcConfig* config, const Request& request, char* path, size_t capa
   return true;
 }
 
-}  // namespace
-
-bool findFontPath(char* path, size_t capacity, int* faceIndex) {
+bool namedFile(char* path, size_t capacity, int* faceIndex) {
   const char* named = std::getenv("TIRNEL_FONT");
-  if (named && isReadableFile(named) && copyPath(named, path, capacity)) {
-    *faceIndex = 0;
-    return true;
-  }
+  if (!named || !isReadableFile(named) || !copyPath(named, path, capacity)) return false;
+  *faceIndex = 0;
+  return true;
+}
+
+bool searchFontconfig(char* path, size_t capacity, int* faceIndex) {
   // A configuration of our own, released again, so that nothing of fontconfig stays resident.
+  // Being its own, it is also safe on another thread.
   ConfigHandle config(FcInitLoadConfigAndFonts());
   if (!config) return false;
   for (const Request& request : kRequests) {
     if (matchFace(config.get(), request, path, capacity, faceIndex)) return true;
   }
   return false;
+}
+
+// The search started ahead and its answer, shared between its thread and findFontPath under
+// the lock. The thread is detached: it ends by itself once the answer is in.
+enum class Ahead { None, Running, Answered };
+constexpr size_t kAheadPathCapacity = 4096;
+struct AheadSearch {
+  pthread_mutex_t lock;
+  pthread_cond_t answered;
+  Ahead state;
+  bool found;
+  int faceIndex;
+  char path[kAheadPathCapacity];
+};
+AheadSearch ahead = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, Ahead::None, false, 0, {}};
+
+void* searchAhead(void*) {
+  char path[kAheadPathCapacity];
+  int faceIndex = 0;
+  bool found = searchFontconfig(path, sizeof path, &faceIndex);
+  pthread_mutex_lock(&ahead.lock);
+  ahead.found = found;
+  if (found) std::memcpy(ahead.path, path, sizeof path);
+  ahead.faceIndex = faceIndex;
+  ahead.state = Ahead::Answered;
+  pthread_cond_signal(&ahead.answered);
+  pthread_mutex_unlock(&ahead.lock);
+  return nullptr;
+}
+
+// Waits for the search started ahead and takes its answer; false when none was started.
+bool takeAheadAnswer(char* path, size_t capacity, int* faceIndex, bool* found) {
+  pthread_mutex_lock(&ahead.lock);
+  if (ahead.state == Ahead::None) {
+    pthread_mutex_unlock(&ahead.lock);
+    return false;
+  }
+  while (ahead.state == Ahead::Running) pthread_cond_wait(&ahead.answered, &ahead.lock);
+  *found = ahead.found && copyPath(ahead.path, path, capacity);
+  if (*found) *faceIndex = ahead.faceIndex;
+  ahead.state = Ahead::None;
+  pthread_mutex_unlock(&ahead.lock);
+  return true;
+}
+
+}  // namespace
+
+bool findFontPath(char* path, size_t capacity, int* faceIndex) {
+  if (namedFile(path, capacity, faceIndex)) return true;
+  bool found = false;
+  if (takeAheadAnswer(path, capacity, faceIndex, &found)) return found;
+  return searchFontconfig(path, capacity, faceIndex);
+}
+
+void startFontSearch() {
+  char named[kAheadPathCapacity];
+  int faceIndex = 0;
+  if (namedFile(named, sizeof named, &faceIndex)) return;
+  pthread_mutex_lock(&ahead.lock);
+  if (ahead.state == Ahead::None) {
+    pthread_attr_t attributes;
+    pthread_t thread;
+    if (pthread_attr_init(&attributes) == 0) {
+      if (pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+          pthread_create(&thread, &attributes, searchAhead, nullptr) == 0) {
+        ahead.state = Ahead::Running;
+      }
+      pthread_attr_destroy(&attributes);
+    }
+  }
+  pthread_mutex_unlock(&ahead.lock);
 }

@@ -12,3 +12,10 @@ constexpr int kTextFontSize = 20;
 // best serif face that covers Japanese, else any serif face. False when there is none or the
 // path does not fit into capacity bytes.
 bool findFontPath(char* path, size_t capacity, int* faceIndex);
+// Starts fontconfig's part of that search on a thread of its own, so that it overlaps what
+// the program does meanwhile (bringing up SDL and the window take longer than the search);
+// the next findFontPath then waits for its answer instead of searching. The answer serves that
+// one call, which the program's start-up makes. Nothing is started when TIRNEL_FONT already
+// names a readable file, when a search is under way or its answer is still untaken, or when no
+// thread can be made (findFontPath then searches itself, as without this call).
+void startFontSearch();

@@ -92,6 +92,27 @@ TEST_F(FontPathTest, NoFaceAtAll) {
   EXPECT_EQ(find(), "");
 }
 
+// The search started ahead gives what a search at the time gives, and serves one call only:
+// the next searches again, under the configuration of its own time.
+TEST_F(FontPathTest, ASearchStartedAheadAnswersTheNextCallOnce) {
+  std::string now = find();
+  ASSERT_FALSE(now.empty());
+  startFontSearch();
+  startFontSearch();  // one search at a time
+  EXPECT_EQ(find(), now);
+  writeFile("empty/.keep", "");
+  useFontconfig("<dir>" + (std::filesystem::current_path() / "empty").string() + "</dir>");
+  EXPECT_EQ(find(), "");
+  // A readable TIRNEL_FONT leaves nothing to search for.
+  unsetenv("FONTCONFIG_FILE");
+  writeFile("my-face.ttf", "x");
+  setenv("TIRNEL_FONT", "my-face.ttf", 1);
+  startFontSearch();
+  unsetenv("TIRNEL_FONT");
+  useFontconfig("<dir>" + (std::filesystem::current_path() / "empty").string() + "</dir>");
+  EXPECT_EQ(find(), "");
+}
+
 TEST_F(FontPathTest, PathTooLongForTheBufferIsNoPath) {
   writeFile("my-face.ttf", "x");
   setenv("TIRNEL_FONT", "my-face.ttf", 1);

@@ -65,6 +65,8 @@ IdleWaitFunction idleWait = nullptr;
 // connection to wake the loop.
 constexpr uint32_t kAwakeAfterModeChangeMs = 1000;
 uint32_t awakeUntil = 0;
+// The frames run since start-up, counted up to two.
+int framesRun = 0;
 
 volatile sig_atomic_t stopRequested = 0;
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -321,6 +323,10 @@ void sleepBeforeNextPass() {
     SDL_Delay(kFrameDelayMs);
     return;
   }
+  // The first frame shows nothing (the tail only installs its presenter; the scenario's first
+  // picture is composed by the second frame), so a sleep after it would only keep the reader
+  // waiting for that picture.
+  if (framesRun == 1) return;
   int idle = idleMilliseconds();
   if (idle == 0) {
     sleepOneStep();
@@ -358,6 +364,7 @@ int startEngine() {
   SDL_EnableKeyRepeat(200, 200);
   fullScreenOn = 0;
   awakeUntil = 0;
+  framesRun = 0;
   modeChangeMotion = {false, false, 0, 0};
   resetWindowScale();
   display = setWindowMode(0);
@@ -382,6 +389,7 @@ int mainLoopStep() {
   if (stopRequested) return 1;
   modeChangeMotion.sameDrain = false;
   runFrame();
+  if (framesRun < 2) ++framesRun;
   if (!fullScreenOn && requestedWindowScale() != windowScale()) applyWindowScale();
   if (eventsSeen) clearInput();
   if (engineAbsent() || stopRequested) return 1;

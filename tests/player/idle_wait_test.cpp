@@ -134,6 +134,17 @@ TEST_F(IdleWaitTest, FadeStepsAnimationFramesAndTheWaitForTheFadeComeOnTime) {
   EXPECT_LT(passes, 60);
 }
 
+// Start-up: the first pass starts the scenario, which shows nothing before the second frame
+// composes it, so it does not sleep; the second finds its own expose waiting and goes on to
+// it; the third shows the picture and sleeps until something is due. A fixed step after the
+// first frame would keep the first picture from the reader for 5 ms.
+TEST_F(IdleWaitTest, NoSleepKeepsTheFirstPictureWaiting) {
+  writeGame("#bg red.bmp\n@First.\n");
+  setIdleWaitFunction(fakeWait);
+  ASSERT_TRUE(play.start());
+  EXPECT_EQ(sleeps, (std::vector<int>{1000}));
+}
+
 // The menu's dimmed backdrop is shaded again in every frame, so every frame is due while it
 // is open; the mask takes precedence and leaves the picture alone, menu or not.
 TEST(IdleWait, TheDimmedMenuKeepsTheStepAndTheMaskSleeps) {

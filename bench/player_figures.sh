@@ -6,6 +6,7 @@
 #  - idle CPU over 20 s of the real program waiting for the reader with the game's music
 #    playing, against the bare program playing the same music and polling the queue with
 #    SDL_Delay(10); the main thread apart, since the mixer's thread decodes the music in both;
+#    for the game as it is and for a copy without its reader comforts (no click mark blinking);
 #  - peak resident memory of the program;
 #  - from Alt+F4 (pressed through XTest by window_close_tool) to the window gone and to the
 #    end of the process, for the program and for the bare one, which closes its audio device
@@ -39,6 +40,11 @@ cp -r "$game/." "$work/"
 mkdir "$work/nofade"
 cp -r "$game/." "$work/nofade/"
 awk '!done && /^#mix/ { done = 1; next } { print }' "$game/ta/start" >"$work/nofade/ta/start"
+# A copy without the reader comforts, whose click mark would blink while the reader reads.
+mkdir "$work/plain"
+cp -r "$game/." "$work/plain/"
+awk '/<Comforts>/ { skip = 1 } !skip { print } /<\/Comforts>/ { skip = 0 }' "$game/ta/Settings.xml" \
+  >"$work/plain/ta/Settings.xml"
 # The music the game starts with, for the bare program to play as well.
 music=$(awk '/^#music/ { print $2; exit }' "$game/ta/start" | tr -d '"')
 music_file=""
@@ -88,11 +94,14 @@ cpu_ns() {
   fi
 }
 
-# start_program NAME: starts the engine or the bare program in the game's folder; sets pid.
+# start_program NAME: starts the engine (in the game's folder or, as "plain", in the copy
+# without comforts) or the bare program; sets pid.
 start_program() {
-  rm -f "$work/GlobalSave.xml"
+  rm -f "$work/GlobalSave.xml" "$work/plain/GlobalSave.xml"
   if [ "$1" = engine ]; then
     (cd "$work" && exec "$tirnel" >/dev/null) &
+  elif [ "$1" = plain ]; then
+    (cd "$work/plain" && exec "$tirnel" >/dev/null) &
   else
     (cd "$work" && exec "$build/bench/bare_sdl_tool" idle $music_file) &
   fi
@@ -135,6 +144,8 @@ idle_figures() {
 
 idle_figures engine
 engine_cpu=$idle engine_main=$idle_main engine_peak=$peak
+idle_figures plain
+plain_cpu=$idle plain_main=$idle_main
 idle_figures bare
 bare_cpu=$idle bare_main=$idle_main bare_peak=$peak
 echo "idle CPU waiting for the reader over $idle_seconds s, ${music:-no} music playing:"
@@ -142,6 +153,8 @@ echo "  bare SDL polling with SDL_Delay(10) (reference): $bare_cpu % of one core
   "(main thread $bare_main %)"
 echo "  engine:                                          $engine_cpu % of one core" \
   "(main thread $engine_main %)"
+echo "  engine, the game without its reader comforts:    $plain_cpu % of one core" \
+  "(main thread $plain_main %)"
 awk -v e="$engine_peak" -v b="$bare_peak" \
   'BEGIN { printf "peak RSS: engine %.1f MB, bare SDL %.1f MB\n", e / 1024, b / 1024 }'
 

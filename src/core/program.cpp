@@ -67,6 +67,11 @@ constexpr uint32_t kAwakeAfterModeChangeMs = 1000;
 uint32_t awakeUntil = 0;
 // The frames run since start-up, counted up to two.
 int framesRun = 0;
+// sdl12-compat shows a part of the window given to it within 15 ms of the last showing only
+// at a later pump of the queue (the whole window at once); the loop then pumps once more by
+// this time, so that the part is not left waiting for the next event. 0: nothing waits.
+constexpr uint32_t kPartShownWithinMs = 16;
+uint32_t partShownBy = 0;
 
 volatile sig_atomic_t stopRequested = 0;
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -118,6 +123,8 @@ void presentPicture(bool atExpose) {
     SDL_Rect to = area;
     SDL_UpperBlit(picture, &area, display, &to);
     SDL_UpdateRect(display, area.x, area.y, area.w, area.h);
+    partShownBy = engineTicks() + kPartShownWithinMs;
+    if (partShownBy == 0) partShownBy = 1;
     return;
   }
   if (windowScale() == 1 || copyScaled(picture, display, windowScale()) != 0) {
@@ -296,12 +303,21 @@ bool keyHeld() {
 // (the loop then keeps its 5 ms step), else until the next due time, at most kLongestWaitMs.
 int idleMilliseconds() {
   if (keyHeld()) return 0;
-  if (awakeUntil != 0 && static_cast<int32_t>(awakeUntil - engineTicks()) > 0) return 0;
-  uint32_t due = nextFrameDue();
-  if (due == kNeverTicks) return kLongestWaitMs;
   uint32_t now = engineTicks();
+  if (awakeUntil != 0 && static_cast<int32_t>(awakeUntil - now) > 0) return 0;
+  uint32_t due = nextFrameDue();
+  uint32_t longest = kLongestWaitMs;
+  if (partShownBy != 0) {
+    int32_t left = static_cast<int32_t>(partShownBy - now);
+    if (left > 0) {
+      longest = std::min<uint32_t>(longest, static_cast<uint32_t>(left));
+    } else {
+      partShownBy = 0;  // this pass's pump has shown it
+    }
+  }
+  if (due == kNeverTicks) return static_cast<int>(longest);
   if (due <= now) return 0;
-  return static_cast<int>(std::min<uint32_t>(due - now, kLongestWaitMs));
+  return static_cast<int>(std::min<uint32_t>(due - now, longest));
 }
 
 // The fixed step: 5 ms, or the test's stand-in for it.
@@ -365,6 +381,7 @@ int startEngine() {
   fullScreenOn = 0;
   awakeUntil = 0;
   framesRun = 0;
+  partShownBy = 0;
   modeChangeMotion = {false, false, 0, 0};
   resetWindowScale();
   display = setWindowMode(0);

@@ -24,8 +24,10 @@ int startEngine();
 // dummy driver, say) and under the fake clock. On X11 the loop keeps that step while a frame
 // is due (scheduler's nextFrameDue) or a key is held; otherwise it does not sleep at all when
 // events are already waiting, and else waits on the window's connection and the wake signal
-// (wake_signal.h) until the next due time, at most a second. There, too, the first frame after
-// start-up is followed by no sleep, since it never shows anything.
+// (wake_signal.h) until the next due time, at most a second; after showing a part of the
+// picture, at most 16 ms, since sdl12-compat shows such a part only at a pump of the queue 15
+// ms after it last showed the window. There, too, the first frame after start-up is followed
+// by no sleep, since it never shows anything.
 int mainLoopStep();
 // Ends every task (the global save is written first), then closes the window, so that it is
 // gone at once, the audio device, which waits for the mixer's last buffers, the font library

@@ -145,6 +145,26 @@ TEST_F(IdleWaitTest, NoSleepKeepsTheFirstPictureWaiting) {
   EXPECT_EQ(sleeps, (std::vector<int>{1000}));
 }
 
+// A blinking click mark changes a few pixels of the window, which the window system's side
+// shows at a later pump of the queue when the window was last shown less than 15 ms before;
+// so after each such part the loop pumps once more 16 ms later, then sleeps to the next blink.
+TEST_F(IdleWaitTest, APartShownIsPumpedOnceMoreThenTheLoopSleepsToTheNextBlink) {
+  writeFile("ta/Settings.xml",
+            "<Settings><Comforts><clickMarker>800</clickMarker></Comforts></Settings>");
+  start("@Hello.\n");
+  play.wait(1000);
+  sleeps.clear();
+  uint32_t until = engineTicks() + 2000;
+  while (engineTicks() < until) pass();
+  // Five blinks in 2 s, each followed by its one extra pass; nothing else wakes the loop.
+  int extra = 0;
+  for (size_t i = 0; i < sleeps.size(); ++i) {
+    if (sleeps[i] == 16) ++extra;
+  }
+  EXPECT_GE(extra, 4);
+  EXPECT_LE(sleeps.size(), 3u * 5 + 2);
+}
+
 // The menu's dimmed backdrop is shaded again in every frame, so every frame is due while it
 // is open; the mask takes precedence and leaves the picture alone, menu or not.
 TEST(IdleWait, TheDimmedMenuKeepsTheStepAndTheMaskSleeps) {

@@ -420,6 +420,34 @@ void BM_DrawWholeTextReference(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawWholeTextReference);
 
+// One blink of the click mark after a smooth message in a translucent box, as the frame that
+// blinks it composes: the mark's few pixels drawn again with the boxes' drawing confined to
+// them. Beside it, the reference: the same change drawn by drawing the boxes whole.
+void runBlink(benchmark::State& state, bool whole) {
+  Scene scene;
+  if (!scene.make()) return state.SkipWithError("no scene");
+  LayerManager* m = scene.manager;
+  setSmoothText(m, EdgeShadow, 0x000000);
+  setTranslucent(m, scene.box, 1);
+  std::string text = japaneseText(60);
+  setText(m, scene.box, text.c_str());
+  composeFrame(m);
+  int visible = 0;
+  for (auto _ : state) {
+    visible = !visible;
+    setClickMarkerVisible(m, scene.box, visible);
+    if (whole) markTextChanged(m);
+    composeFrame(m);
+    (void)takeChangedArea(m, nullptr);
+  }
+}
+
+void BM_MarkerBlink(benchmark::State& state) { runBlink(state, false); }
+BENCHMARK(BM_MarkerBlink);
+
+void BM_MarkerBlinkWholeTextReference(benchmark::State& state) { runBlink(state, true); }
+BENCHMARK(BM_MarkerBlinkWholeTextReference);
+
 void BM_LoadImageSource(benchmark::State& state) {
   if (!engineReady()) return state.SkipWithError("no engine");
   for (auto _ : state) {

@@ -252,7 +252,7 @@ SDL_Rect onScreen(const Extent& extent) {
 SDL_Rect drawnExtent(const LayerManager* manager, const TextBox* box) {
   Extent extent = {0, 0, 0, 0, false};
   if (box->hidden) return onScreen(extent);
-  int reach = edgeReach(manager->textStyle);
+  long long reach = edgeReach(manager->textStyle);
   include(&extent, static_cast<long long>(box->x) - reach, static_cast<long long>(box->y) - reach,
           static_cast<long long>(box->width) + 2 * reach,
           static_cast<long long>(box->height) + 2 * reach);

@@ -246,9 +246,9 @@ SDL_Rect onScreen(const Extent& extent) {
           static_cast<Uint16>(bottom - top)};
 }
 
-// Every pixel of the screen a drawing of the box touches: what it restores, its lines as far
-// as they are revealed (a line may reach past the box's bottom) and the click mark with its
-// edge. A hidden box touches none.
+// Every pixel of the screen a drawing of the box touches: what it restores, which holds the
+// click mark (drawn only inside the box), and its lines as far as they are revealed (a line
+// may reach past the box's bottom). A hidden box touches none.
 SDL_Rect drawnExtent(const LayerManager* manager, const TextBox* box) {
   Extent extent = {0, 0, 0, 0, false};
   if (box->hidden) return onScreen(extent);
@@ -259,14 +259,6 @@ SDL_Rect drawnExtent(const LayerManager* manager, const TextBox* box) {
   forEachShownLine(box, [&](int, SDL_Surface* line, int x, int y, const LinePlace&) {
     include(&extent, x, y, line->w, line->h);
   });
-  if (box->markerVisible) {
-    LinePlace last = {};
-    bool shown = lastShownLine(box, &last);
-    Corner corner = markerCorner(manager, box, shown ? &last : nullptr);
-    include(&extent, static_cast<long long>(corner.x) - reach,
-            static_cast<long long>(corner.y) - reach, kClickMarkSize + 2 * reach,
-            kClickMarkSize + 2 * reach);
-  }
   return onScreen(extent);
 }
 

@@ -113,7 +113,7 @@ SDL_Surface* setWindowMode(int full) {
 
 // Copies the layer manager's finished picture to the window: at an expose the tail posted
 // for a change of one part of the picture (a blinking click mark, text appearing), that part
-// alone, which costs the window system a twentieth of the whole; else all of it.
+// alone, which spares copying and uploading the rest; else all of it.
 void presentPicture(bool atExpose) {
   SDL_Rect area = {0, 0, 0, 0};
   bool partial = takeChangedScreenArea(&area) && atExpose && windowScale() == 1;

@@ -107,7 +107,7 @@ bool engineReady() {
                             {"sprite3.png", spritePng({40, 40, 200})}}));
     static const EngineServices services = {
         openGameArchive, archiveDestroy, createLayerManager, destroyLayerManager,
-        screenSurface,   [] {},          takeChangedArea,
+        screenSurface,   [] {},          takeChangedArea,    nullptr,
     };
     setEngineServices(&services);
     initScheduler();

@@ -91,7 +91,7 @@ bool engineReady() {
               animationOf([](int i) { return "d" + std::to_string(i) + ".png"; }));
     static const EngineServices services = {
         openGameArchive, archiveDestroy, createLayerManager, destroyLayerManager,
-        screenSurface,   [] {},          takeChangedArea,
+        screenSurface,   [] {},          takeChangedArea,    nullptr,
     };
     setEngineServices(&services);
     initScheduler();

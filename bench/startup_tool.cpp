@@ -9,7 +9,6 @@
 
 #include "core/program.h"
 #include "player/engine_wiring.h"
-#include "presentation/font_path.h"
 
 namespace {
 
@@ -40,7 +39,6 @@ bool presentWaiting() {
 
 int main(int argc, char** argv) {
   double launched = argc > 1 ? std::atof(argv[1]) : processMilliseconds();
-  startFontSearch();
   wireEngine();
   if (startEngine() != 0) return 1;
   // The tail task posts an expose event for a new picture; the pass after it copies the

@@ -50,6 +50,7 @@ const EngineServices services = {
     [](LayerManager*) -> SDL_Surface* { return nullptr; },
     [] {},
     [](LayerManager*, SDL_Rect*) { return false; },
+    nullptr,
 };
 
 // The engine context goes at exit; SDL stays up, since sdl12-compat lets go of the screen

@@ -6,7 +6,6 @@
 
 #include "core/program.h"
 #include "player/engine_wiring.h"
-#include "presentation/font_path.h"
 
 #ifndef TIRNEL_VERSION
 #error "the build passes TIRNEL_VERSION, the version of the project"
@@ -23,8 +22,6 @@ int main(int argc, char** argv) {
         "working directory)");
     return 0;
   }
-  // The text face is looked for while SDL and the window come up.
-  startFontSearch();
   wireEngine();
   return runProgram();
 }

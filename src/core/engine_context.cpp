@@ -102,6 +102,10 @@ void engineSet(void* value, int slot) {
 
 bool engineAbsent() { return context() == nullptr; }
 
+void noteSdlStarted() {
+  if (services && services->sdlStarted) services->sdlStarted();
+}
+
 bool takeChangedScreenArea(SDL_Rect* area) {
   EngineContext* made = context();
   if (!made || !made->layerManager || !services || !services->takeChangedArea) return false;

@@ -44,6 +44,10 @@ struct EngineServices {
   // What the window needs of the screen since it was last asked: true with the area when only
   // that part changed, false for the whole picture.
   bool (*takeChangedArea)(LayerManager* manager, SDL_Rect* area);
+  // Runs once SDL is up, before the window opens (null: nothing): work that may overlap the
+  // window's making. SDL and the program no longer change the environment by then, which a
+  // thread reading it needs.
+  void (*sdlStarted)();
 };
 
 // Registers the services (null: none); takes effect at the next createEngineContext. The
@@ -59,3 +63,5 @@ bool engineAbsent();
 // The part of the screen the window must be given at an expose, by the layer manager's rule;
 // false (the whole picture) when there is no layer manager.
 bool takeChangedScreenArea(SDL_Rect* area);
+// Runs the services' sdlStarted, when there is one.
+void noteSdlStarted();

@@ -377,6 +377,7 @@ int startEngine() {
   chooseRenderingPath();
   if (startSdl() != 0) return 1;
   if (TTF_Init() != 0) return failStartup("cannot start the font library", TTF_GetError(), false);
+  noteSdlStarted();
   SDL_EnableKeyRepeat(200, 200);
   fullScreenOn = 0;
   awakeUntil = 0;

@@ -5,6 +5,7 @@
 #include "persistence/global_save.h"
 #include "player/audio.h"
 #include "player/scenario_task.h"
+#include "presentation/font_path.h"
 #include "presentation/frame_due.h"
 #include "presentation/layer_manager.h"
 #include "resources/archive.h"
@@ -18,9 +19,10 @@ void stopAudio() {
   stopSound();
 }
 
+// The text face is looked for while the window comes up.
 const EngineServices kEngineServices = {
     openGameArchive, archiveDestroy, createLayerManager, destroyLayerManager,
-    screenSurface,   stopAudio,      takeChangedArea,
+    screenSurface,   stopAudio,      takeChangedArea,    startFontSearch,
 };
 
 }  // namespace

@@ -13,7 +13,8 @@ constexpr int kTextFontSize = 20;
 // path does not fit into capacity bytes.
 bool findFontPath(char* path, size_t capacity, int* faceIndex);
 // Starts fontconfig's part of that search on a thread of its own, so that it overlaps what
-// the program does meanwhile (bringing up SDL and the window take longer than the search);
+// the program does meanwhile (opening the window takes about as long as the search). Nothing
+// may change the environment while it runs, since fontconfig reads it;
 // the next findFontPath then waits for its answer instead of searching. The answer serves that
 // one call, which the program's start-up makes. Nothing is started when TIRNEL_FONT already
 // names a readable file, when a search is under way or its answer is still untaken, or when no

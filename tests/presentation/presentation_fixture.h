@@ -84,7 +84,7 @@ class VideoTest : public ::testing::Test {
 inline void usePictureServices() {
   static const EngineServices services = {
       openGameArchive, archiveDestroy, createLayerManager, destroyLayerManager,
-      screenSurface,   [] {},          takeChangedArea,
+      screenSurface,   [] {},          takeChangedArea,    nullptr,
   };
   setEngineServices(&services);
 }

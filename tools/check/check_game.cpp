@@ -155,6 +155,7 @@ void checkResources(const ScenarioCheck& scenario, CheckReport* report) {
       [](LayerManager*) { return static_cast<SDL_Surface*>(nullptr); },
       [] {},
       [](LayerManager*, SDL_Rect*) { return false; },
+      nullptr,
   };
   setEngineServices(&services);
   initScheduler();

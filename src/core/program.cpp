@@ -183,10 +183,15 @@ void applyWindowScale() {
 // pump reads are all handled with the modifiers as the last of them left them, so a quick
 // Alt+Return whose four key events come in one batch (a slow mode change queues several)
 // would otherwise find Alt released already, and be taken for a plain Return.
+//
+// The two chords are the window's own business, never a reading step: they give no input
+// code, so a reader who switches to full screen neither reads on nor takes the highlighted
+// choice, and the code of an earlier event of the same drain stays as it was.
 void handleKeyDown(const SDL_keysym& key) {
   int sym = key.sym;
-  translateKey(sym);
-  if (!((SDL_GetModState() | key.mod) & kAltMask)) return;
+  bool alt = ((SDL_GetModState() | key.mod) & kAltMask) != 0;
+  if (!alt || (sym != SDLK_F4 && sym != SDLK_RETURN)) translateKey(sym);
+  if (!alt) return;
   if (sym == SDLK_F4) {
     SDL_Event quit = {};
     quit.type = SDL_QUIT;

@@ -1,10 +1,12 @@
 // Alt+Return and Alt+F4 as the main loop handles them when the events of one pump come in a
 // batch: by the time a key's event is handled the modifiers may have been released already,
-// and the key still counts with the Alt it was pressed with.
+// and the key still counts with the Alt it was pressed with. A chord is the window's own
+// business and gives no input code, so it never reads on or takes a choice.
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
 
+#include "core/input.h"
 #include "core/program.h"
 #include "core/scheduler.h"
 
@@ -48,9 +50,15 @@ TEST(ProgramKeys, AltCountsAsTheKeyWasPressedWithItOrAsItIsHeldNow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     int fullBefore = fullScreen();
+    // A motion earlier in the same drain: a chord leaves its code, a plain Return replaces it.
+    translatePointer(InputPointerMove, 1, 1);
     SDL_SetModState(static_cast<SDLMod>(c.heldNow));
     EXPECT_EQ(dispatchEvent(keyDown(c.sym, c.pressedWith)), 0);
     SDL_SetModState(KMOD_NONE);
+    int expectedCode = c.acts ? InputPointerMove : (c.sym == SDLK_RETURN ? InputDecide
+                                                                            : InputPointerMove);
+    EXPECT_EQ(currentInput(), expectedCode);
+    clearInput();
     bool toggled = fullScreen() != fullBefore;
     EXPECT_EQ(toggled, c.sym == SDLK_RETURN && c.acts);
     EXPECT_EQ(quitQueued(), c.sym == SDLK_F4 && c.acts);

@@ -4,8 +4,8 @@
 # but the mode change shows the picture: after each of two presses of Alt+Return the picture
 # must be there within 200 ms; in full screen it must cover the whole screen, scaled with
 # its aspect kept; back in a window the pointer must be free to leave the window. In the
-# second game each of two presses must also move the story on, as Return does, although the
-# mode change moves the pointer's place in the window. The picture has one colour per
+# second game neither press may move the story on (a mode change is no reading step), and
+# Space afterwards must, although the mode change moved the pointer's place in the window. The picture has one colour per
 # quadrant, so a crop, a shift or a wrong scale moves a colour to where it does not belong.
 # Usage: fullscreen_test.sh TIRNEL SCREEN_PROBE
 set -uo pipefail
@@ -154,6 +154,14 @@ start_in() {
   xdotool mousemove $((x + 100)) $((y + 100))
 }
 
+# stays_at TITLE WHAT: the story is still at the message named TITLE half a second after a
+# mode change, long enough for a frame that took the chord as a decide to have moved it on.
+stays_at() {
+  sleep 0.5
+  title_is "$1" || e2e_fail "$2: Alt+Return moved the story on to $(xdotool getwindowname \
+    "$E2E_WINDOW")"
+}
+
 end_program() {
   e2e_until_exit e2e_key alt+F4
   [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS: $(cat "$E2E_WORK/stderr")"
@@ -171,10 +179,14 @@ play() {
 
   start_in "$reading" "$setup"
   toggle "$setup, reading, full screen" "$(xdotool getdisplaygeometry)" "$(full_screen_rect)"
-  e2e_wait 5 "$setup: Alt+Return to move the story on in full screen" title_is Two
+  stays_at One "$setup, in full screen"
+  e2e_key space
+  e2e_wait 5 "$setup: Space to move the story on in full screen" title_is Two
   toggle "$setup, reading, back in a window" "640 480" "0 0 640 480"
-  e2e_wait 5 "$setup: Alt+Return to move the story on back in a window" title_is Three
-  echo "ok: $setup: each Alt+Return moved the story on"
+  stays_at Two "$setup, back in a window"
+  e2e_key space
+  e2e_wait 5 "$setup: Space to move the story on back in a window" title_is Three
+  echo "ok: $setup: no Alt+Return moved the story on, each Space did"
   end_program
 }
 

@@ -184,14 +184,14 @@ bool windowIsFullScreen() {
   return displaySurface() && (displaySurface()->flags & SDL_FULLSCREEN) != 0;
 }
 
-TEST_F(ProgramTest, AltReturnTogglesFullScreenAndDecides) {
+TEST_F(ProgramTest, AltReturnTogglesFullScreenAndGivesNoCode) {
   start();
   EXPECT_EQ(fullScreen(), 0);
   EXPECT_FALSE(windowIsFullScreen());
   SDL_SetModState(KMOD_LALT);
   push({keyEvent(SDLK_RETURN)});
   EXPECT_EQ(mainLoopStep(), 0);
-  EXPECT_EQ(seen, (std::vector<int>{InputDecide}));
+  EXPECT_EQ(seen, (std::vector<int>{InputNone}));
   EXPECT_EQ(fullScreen(), 1);
   EXPECT_TRUE(windowIsFullScreen());
   EXPECT_EQ(displaySurface()->w, 640);
@@ -244,22 +244,22 @@ SDL_Event motionEvent(int x, int y, int xrel, int yrel) {
 
 // A mode change makes motion events of its own: SDL puts the pointer back at its place in
 // the moved window and reports it again at the new scale, in the same drain as the key.
-// They must not replace the decide code of Alt+Return.
-TEST_F(ProgramTest, MotionsOfTheModeChangeLeaveTheDecideCode) {
+// They are no movement of the reader's: the drain of Alt+Return gives no code at all.
+TEST_F(ProgramTest, MotionsOfTheModeChangeGiveNoCode) {
   start();
   SDL_SetModState(KMOD_LALT);
   const DrainCase cases[] = {
       {"place kept in the moved window",
        {keyEvent(SDLK_RETURN), motionEvent(100, 100), motionEvent(0, 0, -192, -144)},
-       InputDecide},
-      {"rescaled place", {keyEvent(SDLK_RETURN), motionEvent(62, 62)}, InputDecide},
+       InputNone},
+      {"rescaled place", {keyEvent(SDLK_RETURN), motionEvent(62, 62)}, InputNone},
   };
   for (const DrainCase& c : cases) {
     SCOPED_TRACE(c.name);
     seen.clear();
     push(c.events);
     EXPECT_EQ(mainLoopStep(), 0);
-    EXPECT_EQ(seen, (std::vector<int>{InputDecide}));
+    EXPECT_EQ(seen, (std::vector<int>{c.expected}));
   }
   // Later drains: the place the change reported last is still no movement; the first motion
   // elsewhere is the reader's, and from then on every motion counts again.

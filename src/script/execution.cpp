@@ -145,7 +145,14 @@ void rememberArgument(ScriptContext* context, int code, const DictionaryEntry* e
     default:
       break;
   }
-  if (target) textBufferSet(target, argument);
+  if (!target) return;
+  textBufferSet(target, argument);
+  // A clearing layer empties the layers above it on screen, so their notes go too: a save
+  // must not bring back pictures the reader no longer sees.
+  if (code == CommandLayer) {
+    LayerDefinitions* layers = context->layerDefinitions;
+    clearValuesAbove(layers, layerWithValue(layers, target));
+  }
 }
 
 // Appends a block entry made by the statement with that index (-1: by none).

@@ -322,3 +322,36 @@ int layerHeight(const LayerDefinitions* definitions, int i) {
   const LayerDefinition* entry = entryAt(definitions, i);
   return entry ? entry->height : 0;
 }
+
+namespace {
+
+// The priorities the layer manager gives a layer; others make none.
+bool hasLayer(const LayerDefinition& entry) {
+  return entry.priority >= 0 && entry.priority <= kHighestDrawnPriority;
+}
+
+// True when definition above lies above definition below in the layer manager's list.
+bool liesAbove(const LayerDefinitions* definitions, int above, int below) {
+  const LayerDefinition& a = definitions->definitions[above];
+  const LayerDefinition& b = definitions->definitions[below];
+  return a.priority > b.priority || (a.priority == b.priority && above > below);
+}
+
+}  // namespace
+
+void clearValuesAbove(LayerDefinitions* definitions, int i) {
+  const LayerDefinition* clearing = entryAt(definitions, i);
+  if (!clearing || !clearing->isClearUpperLayer || !hasLayer(*clearing)) return;
+  for (int j = 0; j < definitions->definitionCount; ++j) {
+    LayerDefinition& entry = definitions->definitions[j];
+    if (j != i && hasLayer(entry) && liesAbove(definitions, j, i)) textBufferClear(entry.value);
+  }
+}
+
+int layerWithValue(const LayerDefinitions* definitions, const TextBuffer* value) {
+  if (!definitions || !value) return -1;
+  for (int i = 0; i < definitions->definitionCount; ++i) {
+    if (definitions->definitions[i].value == value) return i;
+  }
+  return -1;
+}

@@ -46,3 +46,13 @@ int layerX(const LayerDefinitions* definitions, int i);
 int layerY(const LayerDefinitions* definitions, int i);
 int layerWidth(const LayerDefinitions* definitions, int i);
 int layerHeight(const LayerDefinitions* definitions, int i);
+
+// The value text of layer i was just given a picture: when i clears the layers above it, the
+// value texts of exactly the layers the layer manager empties then become empty too, so that
+// what a save records is what the screen shows. The manager's list holds the layers of
+// priorities 0 to 254 by ascending priority, a later definition above an earlier one of the
+// same priority; a definition outside that range has no layer, clears nothing and is never
+// cleared.
+void clearValuesAbove(LayerDefinitions* definitions, int i);
+// The index of the definition whose value text is value, or -1.
+int layerWithValue(const LayerDefinitions* definitions, const TextBuffer* value);

@@ -1,7 +1,9 @@
 // Whole small games played through the scripted driver: the real start-up, frames and
 // shutdown, with keys and clicks injected between frames.
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,14 @@
 #include "presentation/text_box.h"
 #include "script/containers.h"
 #include "script/execution.h"
+#include "script/layer_definitions.h"
 #include "script/script_context.h"
 #include "script/text_buffer.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/play_driver.h"
+
+#include "reader_steps.h"
 
 namespace {
 
@@ -437,6 +442,141 @@ TEST(ScenarioPlay, NoScenarioArchiveRunsFramesWithoutAScenario) {
   EXPECT_TRUE(play.running());
   play.quit();
   EXPECT_FALSE(fileExists("GlobalSave.xml"));
+}
+
+
+// Alt+Return is the window's business: at a message and at a choice list with a highlighted
+// entry, the story, its variables and the list stay as they were.
+TEST(ScenarioPlay, AltReturnNeitherReadsOnNorTakesAChoice) {
+  PlayDriver play;
+  writeGame("#variable score=1\n@First.\n#variable score=2\n" + std::string(kChoices));
+  ASSERT_TRUE(play.start());
+  play.press(SDLK_RETURN, KMOD_LALT);
+  EXPECT_EQ(message(play), "First");
+  EXPECT_EQ(entryNumber(dictionaryFind(play.scenario()->script->variables, "score", true)), 1);
+  play.press(SDLK_SPACE);
+  play.press(SDLK_SPACE);
+  ASSERT_EQ(play.scenarioState(), stateChoice);
+  play.press(SDLK_DOWN);
+  play.press(SDLK_RETURN, KMOD_RALT);
+  play.press(SDLK_RETURN, KMOD_LALT);
+  EXPECT_EQ(play.scenarioState(), stateChoice);
+  EXPECT_EQ(play.scenario()->choiceCursor, 0);
+  EXPECT_EQ(messageBox(play)->lineCount, 3);
+  EXPECT_EQ(choiceCount(play.scenario()->script), 3);
+  EXPECT_EQ(entryNumber(dictionaryFind(play.scenario()->script->variables, "score", true)), 2);
+  play.press(SDLK_RETURN);
+  EXPECT_EQ(message(play), "Went north");
+}
+
+const char* kClearedCharacter =
+    "#bg red.bmp\n#chara green.bmp\n@With her.\n#bg blue.bmp\n@Alone.\n#bg red.bmp\n@Later.\n";
+
+const char* chara(const PlayDriver& play) {
+  LayerDefinitions* layers = scriptLayerDefinitions(play.scenario()->script);
+  return textBufferData(layerValue(layers, 1));
+}
+
+// A background that clears the layers above it takes the character off the screen, and so
+// out of the save: neither a slot nor the quick slot brings her back on loading.
+TEST(ScenarioSave, ACharacterTheBackgroundClearedStaysClearedThroughASaveAndALoad) {
+  const struct {
+    const char* what;
+    bool quick;
+  } cases[] = {{"a slot of the menu", false}, {"the quick slot", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeGame(kClearedCharacter);
+    if (c.quick) {
+      writeFile("ta/Settings.xml",
+                "<?xml version=\"1.0\"?>\n<Settings><Comforts><quickSave/></Comforts></Settings>\n");
+    }
+    PlayDriver play;
+    ASSERT_TRUE(play.start());
+    play.frames(2);
+    ASSERT_EQ(play.screenPixel(620, 460), kGreen);
+    play.press(SDLK_SPACE);
+    play.frames(2);
+    ASSERT_EQ(message(play), "Alone");
+    EXPECT_EQ(play.screenPixel(620, 460), kBlue);
+    EXPECT_STREQ(chara(play), "");
+    const char* file = c.quick ? "QuickSave.xml" : "LocalSave00.xml";
+    if (c.quick) {
+      play.press(SDLK_F5);
+    } else {
+      ASSERT_TRUE(useSlot(play, 0, 0));
+    }
+    std::string saved = readFile(file);
+    EXPECT_NE(saved.find("<layer name=\"chara\"></layer>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("green.bmp"), std::string::npos) << saved;
+    play.press(SDLK_SPACE);
+    play.frames(2);
+    ASSERT_EQ(message(play), "Later");
+    if (c.quick) {
+      play.press(SDLK_F9);
+    } else {
+      ASSERT_TRUE(useSlot(play, 1, 0));
+    }
+    play.frames(2);
+    EXPECT_EQ(message(play), "Alone");
+    EXPECT_EQ(play.screenPixel(5, 470), kBlue);
+    EXPECT_EQ(play.screenPixel(620, 460), kBlue);
+    EXPECT_EQ(play.windowPixel(620, 460), kBlue);
+    play.quit();
+    std::remove(file);
+  }
+}
+
+// A save written before the notes followed the screen names the character beside the
+// background, and loading it still shows her, as it always did.
+TEST(ScenarioSave, AnOlderSaveThatNamesTheClearedCharacterStillShowsHer) {
+  writeGame(kClearedCharacter);
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.press(SDLK_SPACE);
+  ASSERT_TRUE(useSlot(play, 0, 0));
+  std::string saved = readFile("LocalSave00.xml");
+  const std::string empty = "<layer name=\"chara\"></layer>";
+  size_t at = saved.find(empty);
+  ASSERT_NE(at, std::string::npos);
+  writeFile("LocalSave00.xml", saved.replace(at, empty.size(),
+                                             "<layer name=\"chara\">green.bmp</layer>"));
+  play.press(SDLK_SPACE);
+  ASSERT_TRUE(useSlot(play, 1, 0));
+  play.frames(2);
+  EXPECT_EQ(play.screenPixel(620, 460), kGreen);
+  EXPECT_STREQ(chara(play), "green.bmp");
+}
+
+// Only the layers above the clearing one in the manager's list lose their notes: a layer of
+// the same priority defined before it lies below it and keeps its note, and a layer the
+// manager never makes (priority 300) neither clears nor is cleared.
+TEST(ScenarioSave, OnlyTheLayersAboveTheClearingOneLoseTheirNotes) {
+  writeGame("");
+  writeFile("ta/Layers.xml", R"(<?xml version="1.0"?>
+<LayerList>
+  <Layer><name>under</name><priority>5</priority>
+    <x>0</x><y>0</y><width>640</width><height>480</height></Layer>
+  <Layer><name>bg</name><isClearUpperLayer>true</isClearUpperLayer><priority>5</priority>
+    <x>0</x><y>0</y><width>10</width><height>10</height></Layer>
+  <Layer><name>chara</name><priority>1</priority>
+    <x>600</x><y>440</y><width>40</width><height>40</height></Layer>
+  <Layer><name>top</name><priority>5</priority>
+    <x>0</x><y>0</y><width>640</width><height>480</height></Layer>
+  <Layer><name>ghost</name><priority>300</priority>
+    <x>0</x><y>0</y><width>640</width><height>480</height></Layer>
+</LayerList>
+)");
+  writeFile("ta/start", "#under red.bmp\n#chara green.bmp\n#top green.bmp\n#ghost red.bmp\n"
+                        "#bg blue.bmp\n@Here.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  LayerDefinitions* layers = scriptLayerDefinitions(play.scenario()->script);
+  EXPECT_STREQ(textBufferData(layerValue(layers, 0)), "red.bmp");    // under: same, earlier
+  EXPECT_STREQ(textBufferData(layerValue(layers, 2)), "green.bmp");  // chara: lower priority
+  EXPECT_STREQ(textBufferData(layerValue(layers, 3)), "");           // top: same, later
+  EXPECT_STREQ(textBufferData(layerValue(layers, 4)), "red.bmp");    // ghost: no layer
+  EXPECT_EQ(play.screenPixel(300, 300), kRed);  // under shows: top is gone from the screen too
 }
 
 }  // namespace

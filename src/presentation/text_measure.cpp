@@ -18,12 +18,21 @@
 // brackets and the Japanese full stop and comma off the start of a line and opening brackets
 // off its end, and allow a break between most other Japanese characters. A run without any
 // opportunity (a word longer than the line) breaks between characters.
+//
+// The algorithm lets a line start with the prolonged sound mark and a small kana ("メニュ" over
+// "ー"), which Japanese typesetting does not; the strict rules forbid that, and iteration marks
+// with them. An opportunity before such a character is no opportunity here, so the break moves
+// back to the one before it: one character back in Japanese text, and further back over a run
+// of such characters ("ちょっと" moves whole to the next line). Where no opportunity is left,
+// the line breaks between characters as for a long word, so that it still ends.
 #include "presentation/text_measure.h"
 
 #include <linebreak.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "core/engine_alloc.h"
 #include "presentation/glyph_cache.h"
@@ -229,6 +238,33 @@ Prefix longestFit(const Line& line) {
 
 bool isBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
 
+// The characters that never start a line under the strict rules besides ㇰ to ㇿ (the small
+// katakana for Ainu, U+31F0 to U+31FF), in code order: the small kana, the prolonged sound
+// mark and the iteration marks.
+constexpr unsigned kNoLineStart[] = {
+    0x3005,                                  // 々
+    0x3041, 0x3043, 0x3045, 0x3047, 0x3049,  // ぁぃぅぇぉ
+    0x3063, 0x3083, 0x3085, 0x3087, 0x308E,  // っゃゅょゎ
+    0x309D, 0x309E,                          // ゝゞ
+    0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9,  // ァィゥェォ
+    0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE,  // ッャュョヮ
+    0x30F5, 0x30F6, 0x30FC, 0x30FD, 0x30FE,  // ヵヶーヽヾ
+};
+
+bool forbiddenAtLineStart(unsigned code) {
+  if (code >= 0x31F0 && code <= 0x31FF) return true;
+  return std::binary_search(std::begin(kNoLineStart), std::end(kNoLineStart), code);
+}
+
+// Whether the character at byte at of the line may not start a line. Every such character is
+// a valid three-byte sequence; a sequence cut short by the line's end is none of them.
+bool startsLineNever(const Line& line, int at) {
+  const unsigned char* p = line.text + at;
+  if (at + 3 > line.bytes || characterLength(p) != 3) return false;
+  unsigned code = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+  return forbiddenAtLineStart(code);
+}
+
 // The byte count of the whole line, with its newline when one ends it.
 int wholeLine(const Line& line) { return line.bytes + (line.newline ? 1 : 0); }
 
@@ -240,9 +276,10 @@ bool holdsNonBlank(const Line& line, int end) {
   return false;
 }
 
-// The last break opportunity at or before limit that ends a line with something on it, or 0
-// when there is none. The opportunities are computed over the text up to end only; the
-// status of the last character there depends on what follows it, so limit stays below end.
+// The last break opportunity at or before limit that ends a line with something on it and
+// starts the next with a character that may start a line, or 0 when there is none. The
+// opportunities are computed over the text up to end only; the status of the last character
+// there depends on what follows it, so limit stays below end.
 int lastOpportunity(const Line& line, int limit, int end) {
   static bool tablesReady = false;
   if (!tablesReady) {
@@ -260,7 +297,7 @@ int lastOpportunity(const Line& line, int limit, int end) {
   for (int at = limit; at > 0; --at) {
     char status = breaks[at - 1];
     if ((status == LINEBREAK_ALLOWBREAK || status == LINEBREAK_MUSTBREAK) &&
-        holdsNonBlank(line, at)) {
+        !startsLineNever(line, at) && holdsNonBlank(line, at)) {
       found = at;
       break;
     }

@@ -116,6 +116,22 @@ TEST_F(TextBoxTest, LinesBreakWhereAReaderExpects) {
        {"吾輩は猫であ", "る。名前はまだ", "無い。"}},
       {"「はい」と言った、", "「はい", 0, {"「は", "い」と", "言っ", "た、"}},
       {"空は青い「海」", "空は青い「", 0, {"空は青い", "「海」"}},
+      // No line starts with the prolonged sound mark, a small kana or an iteration mark: the
+      // break before one moves back a character, over a run of them as far as it goes.
+      {"あのロード", "あのロ", 0, {"あの", "ロード"}},
+      {"あしたきょう", "あしたき", 0, {"あした", "きょう"}},
+      {"パンとジャム", "パンとジ", 0, {"パンと", "ジャム"}},
+      {"あと三ヶ月", "あと三", 0, {"あと", "三ヶ月"}},
+      {"イㇰイㇰ", "イㇰイ", 0, {"イㇰ", "イㇰ"}},
+      {"山の人々", "山の人", 0, {"山の", "人々"}},
+      {"いすゞ", "いす", 0, {"い", "すゞ"}},
+      {"あのちょっと", "あのちょ", 0, {"あの", "ちょっと"}},
+      {"メニュー", "メニュ", 0, {"メ", "ニュー"}},
+      {"Tirnel のメニュー", "Tirnel のメニュ", 0, {"Tirnel のメ", "ニュー"}},
+      // Where no earlier break is left, the line still breaks between characters.
+      {"ーーーー", "ーー", 0, {"ーー", "ーー"}},
+      {"ロード", "ロ", 0, {"ロ", "ー", "ド"}},
+      {"ァァァ", "ァ", 0, {"ァ", "ァ", "ァ"}},
       // A blank inside Japanese text is one more place to break, not the only one.
       {"東京は晴れ 大阪は雨です。", "東京は晴れ 大阪は", 0, {"東京は晴れ 大阪は", "雨です。"}},
       // Mixed text: the Latin word stays whole.

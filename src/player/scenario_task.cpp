@@ -6,6 +6,10 @@
 // The task owns the script context, the table of layers by name and the slot-name buffer. The
 // layers and the two text boxes belong to the layer manager and live as long as it does.
 //
+// An advance that a bound cut short (a long loop of the story) goes on in the next frames by
+// itself, one piece a frame, so that the window keeps answering; the reader sees nothing of
+// it until the story really stops.
+//
 // A game that switches reader comforts on gets a record of them (reader_comforts.h), which
 // the reading states hand each frame first; without one every state is exactly as above.
 #include "player/scenario_task.h"
@@ -147,14 +151,38 @@ void enterStateFor(Task* task, int result) {
   }
 }
 
+// After an advance: its stop is shown, or, when a bound cut it short, it goes on by itself
+// from the next frame, with the text of the stop the reader has left taken away.
+void runBlockOrGoOn(Task* task) {
+  ScenarioTask* data = taskData(task);
+  if (!blockCutShort(data->script)) {
+    enterStateFor(task, runCommandBlock(data));
+    return;
+  }
+  LayerManager* manager = layerManager();
+  if (manager) clearTextBox(manager, data->messageBox);
+  setTaskFrame(task, stateAdvanceOn);
+  wakeFrameAt(kFrameDueNow);
+}
+
 void continueScenario(Task* task) {
   ScenarioTask* data = taskData(task);
   if (data->comforts) comfortsLeaveStop(data);
   advance(data->script);
-  enterStateFor(task, runCommandBlock(data));
+  runBlockOrGoOn(task);
 }
 
-void stateRunBlock(Task* task) { enterStateFor(task, runCommandBlock(taskData(task))); }
+void stateRunBlock(Task* task) { runBlockOrGoOn(task); }
+
+void stateAdvanceOn(Task* task) {
+  ScenarioTask* data = taskData(task);
+  // An advance that cannot go on (its block would not shrink) shows what it gathered.
+  if (advanceOn(data->script) != 0 || !blockCutShort(data->script)) {
+    enterStateFor(task, runCommandBlock(data));
+    return;
+  }
+  wakeFrameAt(kFrameDueNow);
+}
 
 void stateWaitReader(Task* task) {
   if (taskData(task)->comforts && answerComfortsReading(task)) return;

@@ -36,4 +36,7 @@ void continueScenario(Task* task);
 void stateRunBlock(Task* task);
 void stateWaitReader(Task* task);
 void stateFadeThenAdvance(Task* task);
+// The story is in a long stretch without a stop: each frame goes on with it, and the stop it
+// reaches is shown as any other.
+void stateAdvanceOn(Task* task);
 void stateChoice(Task* task);

@@ -9,12 +9,12 @@
 // neither may a circle whose every round costs much: one that gathers a command block entry
 // (which the scenario task then carries out), loads a file or evaluates a costly expression.
 // So one advance has bounds on each of these costs, checked before every statement; when one
-// is reached, the advance returns as if that statement were a stop. What the block gathered
-// so far stays in it for the scenario task (which carries out only the last of the entries
-// that set the same thing, see command_block.cpp), the message and the kind of stop stay as
-// the statements left them, and the scenario waits for the reader; the next advance begins
-// with the statement that was not executed, so a long loop goes on, one advance at a time,
-// exactly as it would have without the bounds.
+// is reached, the advance returns as if that statement were a stop, and the program gets its
+// turn to answer the window. The scenario task then goes on with advanceOn on the next frame,
+// from the statement that was not executed, until a real stop: what the block gathered stays
+// in it, less each entry a later one replaces (so the block stays small however long the
+// loop), and the reader sees only the stop the statements really reach, exactly as without
+// the bounds.
 //
 // The command block and the choice list are pairs of parallel string lists. A pair is appended
 // as a whole or not at all, so a failed append can never shift one list against the other.
@@ -29,8 +29,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/diagnostics.h"
+#include "core/engine_alloc.h"
 #include "core/startup_log.h"
 #include "resources/archive.h"
 #include "script/containers.h"
@@ -321,13 +323,8 @@ bool mayGoOn(const ScriptContext* context) {
          allowance.scan >= kEvaluationScanLimit && blockCount(context) < kAdvanceBlockLimit;
 }
 
-}  // namespace
-
-int advance(ScriptContext* context) {
-  if (!context) return 0;
-  stringListClear(context->blockNames);
-  stringListClear(context->blockArguments);
-  forgetOrigins(context);
+// Executes statements with the bounds anew until one stops or a bound is reached.
+void runStatements(ScriptContext* context) {
   context->allowance = AdvanceAllowance{
       true, kAdvanceStatementLimit, kAdvanceLoadLimit, kAdvanceScanLimit, startupLogOn(), false};
   int result = StepContinue;
@@ -337,6 +334,96 @@ int advance(ScriptContext* context) {
   }
   context->allowance.active = false;
   context->allowance.cut = result == StepContinue;
+}
+
+// Whether an entry of this code sets one thing for good, whatever entries before it set.
+bool setsOneThing(int code) {
+  switch (code) {
+    case CommandLayer:
+    case CommandMusic:
+    case CommandSound:
+    case CommandMask:
+    case CommandTextbox:
+    case CommandTitle:
+    case CommandTrans:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Marks in kept the entries no later entry replaces; false when one of the entries is of a
+// kind that does not simply set one thing (it is then not known what may be dropped) or
+// memory is short. A layer is known by its name: one name is one layer.
+bool markKept(const ScriptContext* context, int count, unsigned char* kept) {
+  Dictionary* seenLayers = createDictionary(64, 64);
+  if (!seenLayers) return false;
+  bool seenCodes[CommandSelectEnd + 1] = {};
+  bool known = true;
+  for (int i = count - 1; i >= 0 && known; --i) {
+    int code = blockCommandCode(context, i);
+    if (!setsOneThing(code)) {
+      known = false;
+    } else if (code != CommandLayer) {
+      kept[i] = !seenCodes[code];
+      seenCodes[code] = true;
+    } else {
+      DictionaryEntry* entry = dictionaryFind(seenLayers, blockCommandName(context, i), false);
+      if (!entry) known = false;
+      if (entry) kept[i] = entryNumber(entry) == 0;
+      if (entry) setEntryNumber(entry, 1);
+    }
+  }
+  destroyDictionary(seenLayers);
+  return known;
+}
+
+// Drops the entries of the block that later ones replace; false, with the block as it was,
+// when that cannot be done.
+bool compactBlock(ScriptContext* context) {
+  int count = blockCount(context);
+  auto* kept = static_cast<unsigned char*>(engineCalloc(count > 0 ? count : 1, 1));
+  StringList* names = createStringList();
+  StringList* arguments = createStringList();
+  bool done = kept && names && arguments && markKept(context, count, kept);
+  for (int i = 0; i < count && done; ++i) {
+    if (kept[i]) {
+      done = appendPair(names, arguments, blockCommandName(context, i),
+                        blockArgument(context, i)) == 0;
+    }
+  }
+  if (done) {
+    // The origins move with their entries; those lost to short memory stay lost.
+    OriginList& origins = context->blockOrigins;
+    int known = 0;
+    for (int i = 0; i < count && i < origins.count; ++i) {
+      if (kept[i]) origins.origins[known++] = origins.origins[i];
+    }
+    origins.count = known;
+    std::swap(names, context->blockNames);
+    std::swap(arguments, context->blockArguments);
+  }
+  destroyStringList(names);
+  destroyStringList(arguments);
+  engineFree(kept);
+  return done;
+}
+
+}  // namespace
+
+int advance(ScriptContext* context) {
+  if (!context) return 0;
+  stringListClear(context->blockNames);
+  stringListClear(context->blockArguments);
+  forgetOrigins(context);
+  runStatements(context);
+  return 0;
+}
+
+int advanceOn(ScriptContext* context) {
+  if (!context || !context->allowance.cut) return 1;
+  if (!compactBlock(context) || blockCount(context) >= kAdvanceBlockLimit) return 1;
+  runStatements(context);
   return 0;
 }
 

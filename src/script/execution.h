@@ -20,10 +20,18 @@ constexpr long kAdvanceScanLimit = 1L << 22;
 enum StepResult { StepContinue = 0, StepStop = 1, StepEnd = 2 };
 
 // Empties the command block and executes statements until one stops; always 0. An advance
-// that reaches one of its bounds returns as if it had stopped before the next statement,
-// which the next advance executes first: the block holds what was gathered so far, and the
-// scenario waits for the reader.
+// that reaches one of its bounds returns as if it had stopped before the next statement
+// (blockCutShort then says so): the block holds what was gathered so far, and advanceOn goes
+// on from there.
 int advance(ScriptContext* context);
+// Goes on with an advance that returned at one of its bounds, with the bounds anew, keeping
+// what its block gathered: each entry that a later one replaces (the same layer, the music,
+// the sound, the mask, the caption, the translucency, the rectangle) is dropped first, so the
+// block stays small however long the loop, and carrying it out at the stop shows what entry
+// by entry would have shown. 0 when it went on (it may be cut short again); 1 when the last
+// advance was not cut short, or its block cannot be made small enough to go on (a game of
+// thousands of layers, or no memory), and then nothing changes.
+int advanceOn(ScriptContext* context);
 // Executes the statement at position and moves on. A position outside the statements (also a
 // negative one from a damaged save) is the end.
 int step(ScriptContext* context);

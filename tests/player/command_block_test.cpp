@@ -158,11 +158,15 @@ TEST_F(CommandBlock, TextboxMovesTheMessageBox) {
 // at the line of the statement that asked for it; an empty name (clearing the layer, stopping
 // the music or the sound) and a resource that loads are no fault.
 TEST(CommandBlockLog, NamesEachResourceThatCannotBeLoadedAtItsStatement) {
+  // The first picture is hidden by the last one, and named all the same: the archive's index
+  // tells that it is missing without decoding anything.
   writeFile("ta/Layers.xml",
             "<LayerList><Layer><name>bg</name><priority>0</priority><x>0</x><y>0</y>"
-            "<width>640</width><height>480</height></Layer></LayerList>");
+            "<width>640</width><height>480</height></Layer><Layer><name>fg</name>"
+            "<priority>1</priority><x>0</x><y>0</y><width>8</width><height>8</height></Layer>"
+            "</LayerList>");
   writeFile("ta/start",
-            "#bg nothere.png\n#bg broken.png\n#music gone.ogg\n#music noise.ogg\n"
+            "#bg nothere.png\n#fg broken.png\n#music gone.ogg\n#music noise.ogg\n"
             "#sound noise.wav\n#sound gone.wav\n#music\n#sound\n#bg\n#bg red.bmp\n@Waiting.\n");
   writeFile("ga/red.bmp", solidBmp(640, 480, Rgb{255, 0, 0}));
   // Neither a picture nor an animation with a frame (and quiet: libxml2 would report bytes
@@ -187,33 +191,56 @@ TEST(CommandBlockLog, NamesEachResourceThatCannotBeLoadedAtItsStatement) {
   EXPECT_EQ(play.screenPixel(10, 10), (Rgb{255, 0, 0}));
 }
 
-// A circle that gathers entries without a stop is cut at 10,000 of them. Of such a block only
-// each layer's, the music's and the caption's last entry is carried out, which leaves what
-// the whole block would: the clearing layer bg empties fg after fg's last picture, and a
-// picture that cannot be loaded, replaced later in the block, is never even tried.
+// A loop that gathers entries goes past 10,000 of them before its stop. Each piece keeps
+// only each layer's, the music's and the caption's last entry, which leaves what the whole
+// block would: the clearing layer bg empties fg after fg's last picture.
 TEST(CommandBlockCut, OnlyTheLastEntryForEachThingIsCarriedOut) {
   writeFile("ta/Layers.xml",
             "<LayerList><Layer><name>bg</name><isClearUpperLayer>true</isClearUpperLayer>"
             "<priority>0</priority><x>0</x><y>0</y><width>640</width><height>480</height>"
             "</Layer><Layer><name>fg</name><priority>1</priority><x>0</x><y>0</y>"
             "<width>640</width><height>480</height></Layer></LayerList>");
+  writeFile("ta/Variables.xml",
+            "<VariableList><variable type=\"local\">n</variable></VariableList>");
   writeFile("ta/start",
-            "#label a\n#title One\n#fg green.bmp\n#bg nothere.png\n#title Two\n"
-            "#bg red.bmp\n#jamp a\n");
+            "#label a\n#variable n=n+1\n#title One\n#fg green.bmp\n#bg nothere.png\n"
+            "#title Two\n#bg red.bmp\n#ifjamp n<2100,a\n@Stop.\n");
   writeFile("ga/red.bmp", solidBmp(640, 480, Rgb{255, 0, 0}));
   writeFile("ga/green.bmp", solidBmp(640, 480, Rgb{0, 255, 0}));
   PlayDriver play;
-  std::string logged = logWrittenDuring(true, [&play] {
-    ASSERT_TRUE(play.start());
-    play.frames(2);
-  });
+  ASSERT_TRUE(play.start());
+  for (int i = 0; i < 100 && play.scenarioState() == stateAdvanceOn; ++i) play.frames(1);
   ScenarioTask* data = play.scenario();
   ASSERT_NE(data, nullptr);
-  EXPECT_TRUE(blockCutShort(data->script));
-  EXPECT_EQ(blockCount(data->script), kAdvanceBlockLimit);
-  EXPECT_EQ(play.screenPixel(10, 10), (Rgb{255, 0, 0}));
+  EXPECT_FALSE(blockCutShort(data->script));
+  EXPECT_EQ(play.scenarioState(), stateWaitReader);
+  EXPECT_STREQ(messageText(data->script), "Stop");
+  play.frames(2);
+  EXPECT_EQ(play.screenPixel(10, 470), (Rgb{255, 0, 0}));
   EXPECT_EQ(play.caption(), "Two - Tirnel");
-  EXPECT_EQ(logged, "");
+}
+
+// A block that cannot shrink below the bound (each entry is for a layer of its own) is not
+// gone on with: it is shown as it stands, and the story waits for the reader there.
+TEST(CommandBlockCut, ABlockThatCannotShrinkIsShownAsItStands) {
+  std::string layers = "<LayerList>";
+  std::string start;
+  for (int i = 0; i < kAdvanceBlockLimit; ++i) {
+    layers += "<Layer><name>l" + std::to_string(i) +
+              "</name><priority>1</priority><x>0</x><y>0</y><width>8</width><height>8</height>"
+              "</Layer>";
+    start += "#l" + std::to_string(i) + " red.bmp\n";
+  }
+  writeFile("ta/Layers.xml", layers + "</LayerList>");
+  writeFile("ta/start", start + "@After.\n");
+  writeFile("ga/red.bmp", solidBmp(8, 8, Rgb{255, 0, 0}));
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.frames(2);
+  EXPECT_EQ(play.scenarioState(), stateWaitReader);
+  EXPECT_EQ(play.screenPixel(4, 4), (Rgb{255, 0, 0}));
+  play.press(SDLK_SPACE);
+  EXPECT_STREQ(messageText(play.scenario()->script), "After");
 }
 
 // An entry no statement made (the local-save loader's) is named without a place.

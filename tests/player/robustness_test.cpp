@@ -162,7 +162,9 @@ const std::vector<std::string>& brokenSaves() {
   return saves;
 }
 
-enum class Scenario { Runs, Absent, Either };
+// Endless: the story runs on for ever without a stop, so there is no menu to open (what it
+// would save is no stop the reader saw), but the window still answers its close button.
+enum class Scenario { Runs, Absent, Either, Endless };
 
 struct BrokenGame {
   const char* name;
@@ -305,7 +307,7 @@ const std::vector<BrokenGame>& brokenGames() {
                    "<ImageTransition><Frame id='\xff'><image>red.bmp</image>"
                    "</Frame></ImageTransition>");
        }},
-      {"JumpLoopWithMusic", Scenario::Runs,
+      {"JumpLoopWithMusic", Scenario::Endless,
        [] { writeFile("ta/start", "@Before.\n#label a\n#music x.ogg\n#jamp a\n"); }},
       {"ResetLoop", Scenario::Runs, [] { writeFile("ta/start", "@Before.\n#label a\n#reset\n"); }},
       {"AMillionLabels", Scenario::Runs,
@@ -353,6 +355,14 @@ int playAsAReader(const BrokenGame& game) {
   play.press(SDLK_SPACE);
   play.press(SDLK_RETURN);
   bool present = play.scenario() != nullptr;
+  if (game.scenario == Scenario::Endless) {
+    if (!present) return kNoScenario;
+    play.press(SDLK_ESCAPE);
+    play.wait(1000);
+    if (play.scenarioState() != stateAdvanceOn) return kScenarioUnexpected;
+    play.quit();
+    return play.running() ? kStillRunning : 0;
+  }
   if (game.scenario == Scenario::Runs && !present) return kNoScenario;
   if (game.scenario == Scenario::Absent && present) return kScenarioUnexpected;
   if (present) {

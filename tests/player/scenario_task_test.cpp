@@ -579,4 +579,65 @@ TEST(ScenarioSave, OnlyTheLayersAboveTheClearingOneLoseTheirNotes) {
   EXPECT_EQ(play.screenPixel(300, 300), kRed);  // under shows: top is gone from the screen too
 }
 
+// True when some pixel of the picture's rectangle is not the colour given: ink of text.
+bool hasInk(const PlayDriver& play, int x, int y, int width, int height, Rgb colour) {
+  for (int j = y; j < y + height; ++j) {
+    for (int i = x; i < x + width; ++i) {
+      if (!(play.screenPixel(i, j) == colour)) return true;
+    }
+  }
+  return false;
+}
+
+// A loop of 60,000 rounds after a choice goes far past the bounds of one advance. It goes on
+// by itself a piece a frame, never waiting for a key: no frame after the click shows the old
+// choices, the reader sees the picture the loop ends at with the stop after it, and the
+// variables are the loop's whole work.
+TEST(ScenarioLongLoop, GoesOnByItselfAndShowsOnlyTheStopItReaches) {
+  writeGame(
+      "#bg red.bmp\n@Pick.\n!\nOn,on\n!\n#label on\n#label loop\n#variable score=score+1\n"
+      "#chara green.bmp\n#bg red.bmp\n#ifjamp score<60000,loop\n#bg blue.bmp\n@Done.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.press(SDLK_SPACE);
+  ASSERT_EQ(play.scenarioState(), stateChoice);
+  play.frames(2);
+  TextBox* box = messageBox(play);
+  ASSERT_EQ(box->lineCount, 1);
+  const int lineHeight = box->lines[0]->h;
+  ASSERT_TRUE(hasInk(play, 0, 0, 200, lineHeight, kRed));
+  play.click(10, lineMiddle(box, 0));
+  int pieces = 0;
+  while (play.scenarioState() == stateAdvanceOn && pieces < 1000) {
+    ++pieces;
+    EXPECT_EQ(box->lineCount, 0);
+    EXPECT_FALSE(hasInk(play, 0, 0, 200, lineHeight, kRed)) << "piece " << pieces;
+    play.frames(1);
+  }
+  EXPECT_GE(pieces, 2);
+  EXPECT_EQ(play.scenarioState(), stateWaitReader);
+  EXPECT_EQ(message(play), "Done");
+  EXPECT_EQ(entryNumber(dictionaryFind(play.scenario()->script->variables, "score", true)),
+            60000);
+  // The background cleared the character after every picture of hers, and blue came last.
+  play.frames(2);
+  EXPECT_EQ(play.windowPixel(5, 470), kBlue);
+  EXPECT_EQ(play.windowPixel(620, 460), kBlue);
+  EXPECT_TRUE(hasInk(play, 0, 0, 200, lineHeight, kBlue));
+}
+
+// The same long stretch before the first stop: the first picture is the stop it reaches, with
+// no key pressed.
+TEST(ScenarioLongLoop, ALongStretchBeforeTheFirstStopNeedsNoKey) {
+  writeGame(
+      "#label loop\n#variable score=score+1\n#bg red.bmp\n#ifjamp score<30000,loop\n"
+      "#bg blue.bmp\n@First.\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  for (int i = 0; i < 1000 && play.scenarioState() == stateAdvanceOn; ++i) play.frames(1);
+  EXPECT_EQ(message(play), "First");
+  play.frames(2);
+  EXPECT_EQ(play.windowPixel(5, 470), kBlue);
+}
+
 }  // namespace

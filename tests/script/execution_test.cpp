@@ -310,6 +310,34 @@ TEST(Execution, ALoopCutByABoundGoesOnInTheNextAdvance) {
   EXPECT_FALSE(blockCutShort(script.get()));
 }
 
+// Going on with a cut advance keeps what its block gathered, less each entry a later one
+// replaces, in the order of the entries kept; the stop's own entries follow.
+TEST(Execution, GoingOnKeepsOnlyTheLastEntryForEachThing) {
+  ScriptPtr script = scriptWith(
+      "#label a\n#variable x+1\n#fg f\n#music m\n#bg p\n#title t\n#ifjamp x<15000,a\n"
+      "#bg last\n@Done at $x$.",
+      {{"Layers.xml", layersXml({"bg", "fg"})}});
+  ASSERT_TRUE(script);
+  ASSERT_TRUE(blockCutShort(script.get()));
+  int pieces = 0;
+  while (blockCutShort(script.get()) && pieces < 100) {
+    ASSERT_EQ(advanceOn(script.get()), 0);
+    ++pieces;
+  }
+  EXPECT_GE(pieces, 5);
+  EXPECT_STREQ(messageText(script.get()), "Done at 15000");
+  // The last piece ran entry by entry from where the one before it stopped.
+  Pairs got = block(script.get());
+  ASSERT_GE(got.size(), 5u);
+  EXPECT_EQ(Pairs(got.begin(), got.begin() + 4),
+            (Pairs{{"fg", "f"}, {"music", "m"}, {"bg", "p"}, {"title", "t"}}));
+  EXPECT_EQ(Pairs(got.end() - 2, got.end()), (Pairs{{"bg", "last"}, {"*t", "Done at $x$"}}));
+  EXPECT_LT(got.size(), static_cast<size_t>(kAdvanceBlockLimit));
+  // Nothing to go on with once the advance stopped.
+  EXPECT_EQ(advanceOn(script.get()), 1);
+  EXPECT_EQ(block(script.get()), got);
+}
+
 TEST(Execution, LoadSwitchesFilesByLiteralName) {
   // A name is taken as written, even beside a variable of that name, and so is a label that
   // reads as a number.

@@ -15,6 +15,13 @@ void highlight(TextBox* box, int index) {
 
 bool isEntry(int index, int count) { return index >= 0 && index < count; }
 
+// The entry under the pointer, or -1. A line of the box past the entries (a note that a quick
+// save put under a choice list) is no entry: the pointer neither highlights nor takes it.
+int entryAt(const TextBox* box, int count) {
+  int line = lineAt(box, pointerX(), pointerY());
+  return isEntry(line, count) ? line : -1;
+}
+
 }  // namespace
 
 ListRequest answerList(TextBox* box, int* cursor, int count, int code) {
@@ -28,7 +35,7 @@ ListRequest answerList(TextBox* box, int* cursor, int count, int code) {
       highlight(box, *cursor);
       return ListNothing;
     case InputPointerMove: {
-      int line = lineAt(box, pointerX(), pointerY());
+      int line = entryAt(box, count);
       if (line >= 0) {
         highlight(box, line);
         *cursor = line;
@@ -36,12 +43,10 @@ ListRequest answerList(TextBox* box, int* cursor, int count, int code) {
       return ListNothing;
     }
     case InputClick: {
-      int line = lineAt(box, pointerX(), pointerY());
+      int line = entryAt(box, count);
       highlight(box, line);
       *cursor = line;
-      // Only a line that stands for an entry is taken, so no stray line of the box can act
-      // past the end of the list.
-      return isEntry(line, count) ? ListTake : ListNothing;
+      return line >= 0 ? ListTake : ListNothing;
     }
     case InputDecide:
       return isEntry(*cursor, count) ? ListTake : ListNothing;

@@ -396,7 +396,9 @@ bool answerComfortsReading(Task* task) {
   int code = currentInput();
   bool appearing = revealByTime(data, now);
   if (answerComfortKey(task, code, stateWaitReader, now)) return true;
-  if (comfortsSkipping(data) && c->messageWasRead) {
+  // Ctrl with a click is cancel, even while Ctrl skips: the menu opens, as the reader asked.
+  bool cancel = code == InputCancel || code == InputRightClick;
+  if (!cancel && comfortsSkipping(data) && c->messageWasRead) {
     continueScenario(task);
     return true;
   }

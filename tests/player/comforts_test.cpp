@@ -21,6 +21,7 @@
 #include "player/backlog_view.h"
 #include "player/reader_comforts.h"
 #include "player/scenario_task.h"
+#include "player/system_menu.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
 #include "script/containers.h"
@@ -711,6 +712,52 @@ TEST(ComfortsShortMemory, AFailureSwitchesAComfortOffOrLosesOneThingAndThePlayGo
   setIdleWaitFunction(nullptr);
   play.press(SDLK_SPACE);
   EXPECT_TRUE(play.running());
+}
+
+// Ctrl with a click is cancel, also while Ctrl would skip a message read before: the menu
+// opens over that message rather than the story moving on.
+TEST(Skip, CtrlWithAClickOpensTheMenuOverAReadMessage) {
+  writeGame(kSkipGame, "<skip/>");
+  {
+    PlayDriver first;
+    ASSERT_TRUE(first.start());
+    first.press(SDLK_SPACE);
+    ASSERT_EQ(message(first), "Two");
+    first.quit();
+  }
+  PlayDriver second;
+  ASSERT_TRUE(second.start());
+  ASSERT_EQ(message(second), "One");
+  second.click(100, 100, SDL_BUTTON_LEFT, KMOD_LCTRL);
+  second.wait(1000);
+  EXPECT_EQ(second.scenarioState(), stateTopMenu);
+  EXPECT_EQ(message(second), "One");
+}
+
+// The line that confirms a quick save under a choice list is no choice: the pointer neither
+// highlights nor takes it, and the choices above it still answer.
+TEST(QuickSave, TheNoteUnderAChoiceListCannotBeTaken) {
+  writeGame("#bg red.bmp\n@Pick.\n!\nNorth,north\nSouth,south\n!\n#label north\n@North.\n"
+            "#label south\n@South.\n",
+            "<quickSave/>");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.press(SDLK_SPACE);
+  ASSERT_EQ(play.scenarioState(), stateChoice);
+  play.press(SDLK_F5);
+  TextBox* box = play.scenario()->messageBox;
+  ASSERT_EQ(box->lineCount, 3);
+  int noteY = box->y + box->lines[0]->h + box->lines[1]->h + box->lines[2]->h / 2;
+  play.move(20, noteY);
+  EXPECT_EQ(box->highlight, -1);
+  EXPECT_EQ(play.scenario()->choiceCursor, -1);
+  play.click(20, noteY);
+  EXPECT_EQ(play.scenarioState(), stateChoice);
+  EXPECT_EQ(box->highlight, -1);
+  play.press(SDLK_RETURN);
+  EXPECT_EQ(play.scenarioState(), stateChoice);
+  play.click(20, box->y + box->lines[0]->h + box->lines[1]->h / 2);
+  EXPECT_EQ(message(play), "South");
 }
 
 }  // namespace

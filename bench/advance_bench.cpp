@@ -194,6 +194,37 @@ BENCHMARK(BM_Advance)
     ->DenseRange(0, static_cast<int>(cases().size()) - 1)
     ->Unit(benchmark::kMillisecond);
 
+// A circle goes on by itself, a piece a frame, each piece keeping only the last entry of its
+// block for each thing: the worst single piece, beside the worst first advance above (the
+// same case, BM_Advance). The demo and the message stop, and have no piece to go on with.
+void BM_AdvanceOn(benchmark::State& state) {
+  const Case& c = cases()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(c.name);
+  if (c.start.empty() || std::string(c.name) == "message") {
+    state.SkipWithError("stops: nothing to go on with");
+    return;
+  }
+  enterGame(c);
+  fs::path folder = fs::current_path();
+  ScriptContext* script = createScript("ta");
+  if (!script) {
+    state.SkipWithError("no script context");
+    leaveGame(folder);
+    return;
+  }
+  Worst worst;
+  for (auto _ : state) {
+    worst.time([script] { benchmark::DoNotOptimize(advanceOn(script)); });
+  }
+  worst.report(state);
+  state.counters["entries"] = blockCount(script);
+  destroyScript(script);
+  leaveGame(folder);
+}
+BENCHMARK(BM_AdvanceOn)
+    ->DenseRange(0, static_cast<int>(cases().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
+
 // What a key press runs: the advance, then its command block carried out by the engine.
 void BM_Play(benchmark::State& state) {
   const Case& c = cases()[static_cast<size_t>(state.range(0))];

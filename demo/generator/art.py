@@ -3,11 +3,12 @@
 Backgrounds are 640x480 and opaque. Characters are 200x360 sprites on the key colour, in
 three expressions each (a blink animation switches between the open and closed eyes of the
 same pose). Firefly frames are wide strips on the key colour that an animation shows in turn.
+Chapter cards come in English and, for the Japanese route, in Japanese.
 """
 
 import random
 
-from pictures import KEY, Canvas, blend, draw_text, text_width
+from pictures import KEY, WIDE, Canvas, blend, draw_text, text_width
 
 W, H = 640, 480
 
@@ -259,16 +260,30 @@ def firefly_frame(seed):
 FIREFLY_FRAMES = {f"firefly{n}.png": n for n in range(1, 5)}
 
 
-def card(first, second):
-    """A banner with rounded corners (the corners are key colour) and two lines of text."""
+def card_banner():
+    """A banner with rounded corners (the corners are key colour)."""
     c = Canvas(400, 80, KEY)
     c.rect(6, 0, 388, 80, (210, 180, 110))
     c.rect(0, 6, 400, 68, (210, 180, 110))
     for cx, cy in ((6, 6), (393, 6), (6, 73), (393, 73)):
         c.circle(cx, cy, 6, (210, 180, 110))
     c.rect(4, 4, 392, 72, (24, 28, 60))
+    return c
+
+
+def card(first, second):
+    """A banner with two lines of capital letters, the first one larger."""
+    c = card_banner()
     draw_text(c, first, (400 - text_width(first, 4)) // 2, 12, 4, (250, 230, 170))
     draw_text(c, second, (400 - text_width(second, 3)) // 2, 48, 3, (190, 200, 240))
+    return c
+
+
+def card_ja(first, second):
+    """The same banner with two lines of Japanese in the wide pixel font."""
+    c = card_banner()
+    for text, y, colour in ((first, 9, (250, 230, 170)), (second, 44, (190, 200, 240))):
+        draw_text(c, text, (400 - text_width(text, 2, WIDE)) // 2, y, 2, colour, font=WIDE)
     return c
 
 
@@ -277,6 +292,14 @@ CARDS = {
     "card_ch2.png": ("CHAPTER 2", "NIGHT"),
     "card_end.png": ("THE END", "THANK YOU"),
     "card_epilogue.png": ("EPILOGUE", "ONE YEAR LATER"),
+}
+
+# The Japanese route's cards say the same in Japanese.
+CARDS_JA = {
+    "card_ch1_ja.png": ("第1章", "夜明け"),
+    "card_ch2_ja.png": ("第2章", "夜"),
+    "card_end_ja.png": ("おわり", "ありがとう"),
+    "card_epilogue_ja.png": ("エピローグ", "一年後"),
 }
 
 

@@ -122,6 +122,8 @@ def pictures():
         files[name] = png_keyed(art.firefly_frame(seed))
     for name, (first, second) in art.CARDS.items():
         files[name] = png_keyed(art.card(first, second))
+    for name, (first, second) in art.CARDS_JA.items():
+        files[name] = png_keyed(art.card_ja(first, second))
     for name, document in art.DOCUMENTS.items():
         files[name] = document().encode("utf-8")
     return files

@@ -63,13 +63,13 @@ SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
   <creditMessage>The Lighthouse at Cape Tirnel
 A demo game for the Tirnel engine
 ----------
-Story, pictures, music and sounds were all made
-for this demo by its generator script
+Story, pictures, music and sounds were all
+made for this demo by its generator script.
 ストーリー、絵、音楽、効果音はすべて
-このデモのために生成スクリプトで作られました
+このデモ用に生成スクリプトで作られました。
 ----------
 Powered by SDL 1.2, SDL_image, SDL_mixer and SDL_ttf
-Thank you for playing / 遊んでくれてありがとう
+Thanks for playing / 遊んでくれてありがとう
 </creditMessage>
   <Comforts>
     <smoothText>shadow #1a1a2e</smoothText>

@@ -14,6 +14,7 @@
 #include "player/scenario_task.h"
 #include "player/system_menu.h"
 #include "presentation/text_box.h"
+#include "script/containers.h"
 #include "script/execution.h"
 #include "script/script_context.h"
 #include "script/text_buffer.h"
@@ -54,6 +55,25 @@ class DemoGame : public ::testing::Test {
   ScriptContext* script() const { return play_.scenario()->script; }
   std::string message() const { return messageText(script()); }
 
+  // The picture the scenario last gave the layer, by the name it gave it; empty for none.
+  std::string layerPicture(const char* layer) const {
+    DictionaryEntry* entry = dictionaryFind(script()->commands, layer, true);
+    if (!entry || !entryPointer(entry)) return "";
+    return textBufferData(static_cast<TextBuffer*>(entryPointer(entry)));
+  }
+
+  // A message's last sentence ends in a stop of its own. The period that closes a text block
+  // is never shown, so a message that ends in a bare word has lost its full stop.
+  void expectTheLastSentenceEnds() {
+    std::string text = message();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    static const char* const ends[] = {"．", "。", "!", "?", "！", "？", "」", "．)", "。）"};
+    for (const char* end : ends) {
+      if (text.ends_with(end)) return;
+    }
+    ADD_FAILURE() << "the message ends without its full stop: " << text;
+  }
+
   // Every line of the message box as a reader of English and Japanese expects it: no closing
   // bracket or Japanese stop at its start, no opening bracket at its end.
   void expectWellBrokenLines() {
@@ -74,6 +94,7 @@ class DemoGame : public ::testing::Test {
       ASSERT_NE(script()->messageKind, MessageSelect)
           << "a choice came before \"" << text << "\"; the message was: " << message();
       expectWellBrokenLines();
+      expectTheLastSentenceEnds();
       if (message().find(text) != std::string::npos) return;
       play_.press(SDLK_SPACE);
       play_.wait(1000);
@@ -125,9 +146,10 @@ TEST_F(DemoGame, TheEnglishRouteReachesTheEndAndAPlayAgainCountsAndOpensTheEpilo
   readUntil("The old lighthouse");
   EXPECT_EQ(
       play_.messageLines(),
-      (std::vector<std::string>{"Cape Tirnel, just before sunrise",
+      (std::vector<std::string>{"Cape Tirnel, just before sunrise．",
                                 "The old lighthouse still stands at the edge of the cliff, as",
-                                "it has for a hundred years"}));
+                                "it has for a hundred years．"}));
+  EXPECT_EQ(layerPicture("card"), "card_ch1.png");
   readUntil("Good morning");
   // Mio's sprite is colour-keyed: its key-coloured corner shows the sky behind it.
   EXPECT_NE(play_.screenPixel(41, 121), kKeyColour);
@@ -141,6 +163,7 @@ TEST_F(DemoGame, TheEnglishRouteReachesTheEndAndAPlayAgainCountsAndOpensTheEpilo
   EXPECT_STREQ(script()->fileName, "chapter2");
   EXPECT_EQ(play_.caption(), "Chapter 2: Night - Tirnel");
   EXPECT_EQ(music(), "night.ogg");
+  EXPECT_EQ(layerPicture("card"), "card_ch2.png");
   readUntil("Well, I suppose the lamp needs me again");
   readUntil("This was your first time");
 
@@ -168,6 +191,8 @@ TEST_F(DemoGame, TheJapaneseRouteWithTeaTakesTheWarmLinesAndTheCounterSurvivesAR
   EXPECT_NE(message().find("このパソコンで 7 回目のプレイ"), std::string::npos) << message();
   choose("日本語");
   EXPECT_EQ(play_.caption(), "第1章　夜明け - Tirnel");
+  // The Japanese route shows its own chapter cards.
+  EXPECT_EQ(layerPicture("card"), "card_ch1_ja.png");
   choose("お茶をいれる");
   readUntil("まずはお茶");
   // The tea is made: its choice has gone, and drinking it is offered.
@@ -182,8 +207,10 @@ TEST_F(DemoGame, TheJapaneseRouteWithTeaTakesTheWarmLinesAndTheCounterSurvivesAR
   play_.press(SDLK_SPACE);
   play_.wait(1000);
   EXPECT_EQ(play_.caption(), "第2章　夜 - Tirnel");
+  EXPECT_EQ(layerPicture("card"), "card_ch2_ja.png");
   readUntil("もう少しここにいろよ");
   readUntil("これまでに 7 回起動して");
+  EXPECT_EQ(layerPicture("card"), "card_end_ja.png");
   choose("もう少しホタルを見る");
   readUntil("ホタルはいつまでも漂っている");
   play_.quit();

@@ -14,7 +14,8 @@
 // A game with the window scale comfort shows the picture at 2 or 3 times its size in a
 // window of that size, each pixel a block (window_scale.h); pointer positions are mapped back
 // to the picture before they are translated, and a scale asked for during a frame is set
-// right after it, as a mode change like the full-screen toggle.
+// right after it, as a mode change like the full-screen toggle, with the window kept round its
+// centre and on the screen.
 //
 // Between passes the loop sleeps. Where it can wait on the window system's connection it
 // sleeps only as long as no frame has work: an idle reader costs a pass a second, not 200.
@@ -167,16 +168,20 @@ void toggleFullScreen() {
 }
 
 // Sets the window to the scale the scenario asked for; when that mode cannot be set, the old
-// scale is asked for and set again.
+// scale is asked for and set again. SDL grows or shrinks the window from its top-left corner;
+// it is moved back round its old centre and inside the screen's usable area.
 void applyWindowScale() {
   int old = windowScale();
+  WindowPlace place = currentWindowPlace();
   SDL_FreeSurface(display);
   display = setWindowMode(0);
   if (!display) {
     requestWindowScale(old);
     display = setWindowMode(0);
   }
-  if (display) afterModeChange();
+  if (!display) return;
+  keepWindowPlace(place, display->w, display->h);
+  afterModeChange();
 }
 
 // Alt counts as held when it is held now or was held when the key went down. The events one
@@ -390,6 +395,7 @@ int startEngine() {
   partShownBy = 0;
   modeChangeMotion = {false, false, 0, 0};
   resetWindowScale();
+  noteDesktopSize();
   display = setWindowMode(0);
   if (!display) return failStartup("cannot open the 640x480 window", SDL_GetError(), true);
   SDL_WM_SetCaption(" - Tirnel", nullptr);

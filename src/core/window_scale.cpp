@@ -1,15 +1,50 @@
 // Scaling by whole numbers needs no filtering: every window pixel takes the colour of the one
 // picture pixel it lies in. Each picture row is widened once into the window, and that window
 // row is copied into the rows below it that belong to the same picture row.
+//
+// Whether a scale fits is asked of the platform each time (the reader may have moved the window
+// to another desktop or the window manager changed its panels): on X11 of the window system
+// (x11_window.h), elsewhere of the desktop size SDL told at start-up.
 #include "core/window_scale.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+#include "core/x11_window.h"
+
 namespace {
+
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
 
 int requested = 1;
 int shown = 1;
+// The desktop as SDL told it before the first video mode; 0 by 0 when it did not.
+int desktopWidth = 0;
+int desktopHeight = 0;
+
+// The window system's area where it tells one, else the whole desktop without a frame.
+bool platformUsableArea(UsableArea* area) {
+  if (windowSystemUsableArea(area)) return true;
+  if (desktopWidth <= 0 || desktopHeight <= 0) return false;
+  *area = {0, 0, desktopWidth, desktopHeight, 0, 0, 0, 0};
+  return true;
+}
+
+UsableAreaFunction usableAreaFunction = platformUsableArea;
+
+bool fits(const UsableArea& area, int scale) {
+  return kPictureWidth * scale + area.left + area.right <= area.width &&
+         kPictureHeight * scale + area.top + area.bottom <= area.height;
+}
+
+// The start of a span of length size centred at centre, moved into [low, low + room).
+int placeSpan(int centre, int size, int low, int room) {
+  int start = centre - size / 2;
+  start = std::min(start, low + room - size);
+  return std::max(start, low);
+}
 
 // Widens one row of width pixels of size bytes each, every pixel repeated scale times.
 void widenRow(const Uint8* from, Uint8* to, int width, int bytes, int scale) {
@@ -74,4 +109,48 @@ int copyScaled(SDL_Surface* picture, SDL_Surface* window, int scale) {
 void resetWindowScale() {
   requested = 1;
   shown = 1;
+}
+
+void noteDesktopSize() {
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  desktopWidth = info ? info->current_w : 0;
+  desktopHeight = info ? info->current_h : 0;
+}
+
+bool findUsableArea(UsableArea* area) { return area && usableAreaFunction(area); }
+
+int largestFittingWindowScale() {
+  UsableArea area;
+  if (!findUsableArea(&area)) return 1;
+  int scale = kLargestWindowScale;
+  while (scale > 1 && !fits(area, scale)) --scale;
+  return scale;
+}
+
+int fittingWindowScale(int scale) { return std::min(scale, largestFittingWindowScale()); }
+
+void placeInside(const UsableArea& area, int width, int height, int centreX, int centreY, int* x,
+                 int* y) {
+  *x = placeSpan(centreX, width, area.x, area.width);
+  *y = placeSpan(centreY, height, area.y, area.height);
+}
+
+WindowPlace currentWindowPlace() {
+  int x, y, width, height;
+  if (!framedWindowRect(&x, &y, &width, &height)) return {false, 0, 0};
+  return {true, x + width / 2, y + height / 2};
+}
+
+void keepWindowPlace(const WindowPlace& place, int width, int height) {
+  UsableArea area;
+  if (!place.known || !findUsableArea(&area)) return;
+  int x = 0;
+  int y = 0;
+  placeInside(area, width + area.left + area.right, height + area.top + area.bottom, place.centreX,
+              place.centreY, &x, &y);
+  moveFramedWindow(x, y);
+}
+
+void setUsableAreaFunction(UsableAreaFunction find) {
+  usableAreaFunction = find ? find : platformUsableArea;
 }

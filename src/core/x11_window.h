@@ -3,7 +3,13 @@
 // a full-screen window cover the screen and from then on draws the picture scaled to the
 // screen's size; when no window manager runs, nobody answers, the window keeps its 640x480 and
 // shows only the top-left part of the scaled picture.
+//
+// A window that changes its scale must stay on the screen; the usable area and the window's
+// frame come from the properties a window manager keeps for its clients (_NET_WORKAREA,
+// _NET_FRAME_EXTENTS), and the window is moved by asking for the move as any client would.
 #pragma once
+
+#include "core/window_scale.h"
 
 // After the window went full screen: when the window is on an X server that has no window
 // manager, moves it to the top-left corner and sizes it to the whole screen. Does nothing on
@@ -12,3 +18,12 @@ void coverScreenWithoutWindowManager();
 // The descriptor of the X server connection SDL's window uses, for the main loop to wait on
 // for input; -1 on other video drivers (or without Xlib).
 int displayConnection();
+// The usable area of the screen SDL's X window is on, and that window's frame: the current
+// desktop's _NET_WORKAREA and the window's _NET_FRAME_EXTENTS where a window manager gives them,
+// else the whole screen and no frame. False on other video drivers (or without Xlib).
+bool windowSystemUsableArea(UsableArea* area);
+// Where SDL's X window is on the screen with its frame; false on other video drivers.
+bool framedWindowRect(int* x, int* y, int* width, int* height);
+// Moves SDL's X window so that the top-left corner of its frame is at (x, y). Under a window
+// manager the move is a request, which the manager grants by the window's gravity.
+void moveFramedWindow(int x, int y);

@@ -1,20 +1,28 @@
-// A save is made in these steps. The path is followed through symbolic links to the file a
-// plain write would change, so that a link stays a link and its target is replaced. Temporary
-// files that an earlier process left beside that file when it crashed or was killed are
-// removed; those of processes still running are left alone. Then a temporary file with a name
-// of its own is created beside the target (exclusively, so nothing already there is followed
-// or reused), xmlSaveFile writes the document into it, and the file is checked to hold as
-// many bytes as were written, synced, and read back with the engine's own reader: a document
-// that the next start could not load never replaces one it can. The temporary file takes the
-// old file's permission bits, is renamed over the target, and the directory is synced so that
-// the rename itself is durable. When one step fails the temporary file is removed and the old
-// save stays byte for byte.
+// A save is made in these steps. The document is first serialized into memory, by the same
+// libxml2 routine xmlSaveFile uses, so the bytes are exactly the ones it writes; but they go to
+// disk through descriptors the writer opened itself, since libxml2 unescapes "%41" and the
+// like in a file name it is handed and would write somewhere else. The path is followed through
+// symbolic links to the file a plain write would change, so that a link stays a link and its
+// target is replaced. What stands there must be a regular file the player may write: a plain
+// write into a pipe, a device or a directory is no save, and one into a file the player made
+// read-only fails, so neither is replaced here either. Temporary files that an earlier process
+// left beside the target when it crashed or was killed are removed; those of processes still
+// running are left alone. Then a temporary file with a name of its own is created beside the
+// target (exclusively, so nothing already there is followed or reused), the bytes are written
+// into it, and the file is checked to hold as many bytes as were written, synced, and read back:
+// its bytes must be the ones meant, and the engine's own reader must load from them the very
+// document that was saved, every text whole. A document the next start could not load, or
+// would load with characters lost, never replaces one it can. The temporary file takes the old
+// file's permission bits, is renamed over the target, and the directory is synced so that the
+// rename itself is durable. When one step fails the temporary file is removed and the old save
+// stays byte for byte.
 //
 // A folder the player may not write in can still hold a save they may write. There no
-// temporary file can be made, and the save is written in place by xmlSaveFile, as a plain
-// write would do, once the document has been checked in memory with the same reader. Only
-// this case gives up the old file's survival of a crash; it is still better than losing the
-// progress. xmlSaveFile alone would truncate the old file first and never sync.
+// temporary file can be made, and the save is written in place, as a plain write would do, once
+// the document has been checked in memory with the same reader and the whole new length has
+// been reserved on disk, so that a full disk refuses the save before any byte of the old one is
+// touched. Only this case gives up the old file's survival of a crash; it is still better than
+// losing the progress.
 //
 // A save that fails is told to the log of findings (written only when TIRNEL_LOG asks for
 // it) with the save's own name and the reason: the system's error text of the step that
@@ -23,6 +31,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlsave.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +44,10 @@
 #include <memory>
 #include <string>
 
+#include "core/array_growth.h"
 #include "core/diagnostics.h"
+#include "core/engine_alloc.h"
+#include "core/library_faults.h"
 #include "resources/xml_query.h"
 
 namespace {
@@ -70,6 +83,12 @@ bool failBecause(Failure* failure, const char* reason) {
   return false;
 }
 
+constexpr char kRefused[] = "the written file does not read back";
+constexpr char kChanged[] = "the written file reads back other than the save";
+constexpr char kNotAFile[] = "the save is not a regular file";
+constexpr char kReadOnly[] = "the save file is read-only";
+constexpr char kNoMemory[] = "out of memory";
+
 void reportFailure(const char* path, const Failure& failure, bool written) {
   const char* reason = failure.reason;
   if (!reason) reason = failure.error != 0 ? std::strerror(failure.error) : "no reason given";
@@ -79,6 +98,64 @@ void reportFailure(const char* path, const Failure& failure, bool written) {
                         : "the save could not be written: %s",
                 reason);
   logDiagnostic(DiagSaveFailed, path, 0, 0, message);
+}
+
+// A descriptor that is closed when it goes out of scope, unless it was closed by hand.
+struct Descriptor {
+  int fd = -1;
+  bool readable = false;
+  Descriptor() = default;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  // Closes it now; false when the system reports a failure (or the test hook makes one).
+  bool closeNow() {
+    int closing = fd;
+    fd = -1;
+    return close(closing) == 0 && !stepFails(SaveStepClose);
+  }
+};
+
+// Bytes held by the engine's allocator.
+struct Bytes {
+  char* data = nullptr;
+  int size = 0;
+  int capacity = 0;
+  Bytes() = default;
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  ~Bytes() { engineFree(data); }
+};
+
+// libxml2's output callback: appends to the Bytes it is given; -1 when memory is short.
+int appendBytes(void* context, const char* buffer, int length) {
+  auto* bytes = static_cast<Bytes*>(context);
+  if (length < 0 || bytes->size > INT_MAX - length) return -1;
+  if (!growArrayOf(&bytes->data, &bytes->capacity, bytes->size + length, 4096)) return -1;
+  std::memcpy(bytes->data + bytes->size, buffer, static_cast<size_t>(length));
+  bytes->size += length;
+  return length;
+}
+
+int keepBytes(void*) { return 0; }
+
+// The document as xmlSaveFile writes it: xmlSaveFile is xmlSaveFileTo into a buffer for the
+// file, with the document's own encoding. Save documents declare none and are never
+// compressed, which is all xmlSaveFile would add.
+bool serialize(xmlDocPtr document, Bytes* bytes, Failure* failure) {
+  const char* encoding = reinterpret_cast<const char*>(document->encoding);
+  xmlCharEncodingHandlerPtr handler = encoding ? xmlFindCharEncodingHandler(encoding) : nullptr;
+  if (encoding && !handler) return failBecause(failure, "its encoding is unknown");
+  xmlOutputBufferPtr output = libraryCallFails()
+                                  ? nullptr
+                                  : xmlOutputBufferCreateIO(appendBytes, keepBytes, bytes, handler);
+  if (!output) return failBecause(failure, kNoMemory);
+  // The buffer is closed and freed by the call, whatever it returns.
+  int written = xmlSaveFileTo(output, document, encoding);
+  if (written < 0 || bytes->size <= 0) return failBecause(failure, kNoMemory);
+  return true;
 }
 
 // The directory that holds path ("." for a plain file name).
@@ -128,6 +205,35 @@ bool resolveTarget(const char* path, std::string* target, struct stat* status, b
   return false;
 }
 
+// Opens the existing target for writing, as a plain write would, without truncating it and
+// without waiting on anything that is not a file. Only a regular file the player may write
+// is a save that may be replaced; the descriptor, checked to be the file the links led to,
+// serves a write in place.
+bool openExistingTarget(const std::string& target, const struct stat& found, Descriptor* file,
+                        Failure* failure) {
+  if (S_ISDIR(found.st_mode)) {
+    errno = EISDIR;
+    return failWithErrno(failure);
+  }
+  if (!S_ISREG(found.st_mode)) return failBecause(failure, kNotAFile);
+  // Open for reading as well where the player may, so that a write in place can be read back.
+  constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+  file->fd = open(target.c_str(), O_RDWR | kFlags);
+  file->readable = file->fd >= 0;
+  if (file->fd < 0 && errno == EACCES) file->fd = open(target.c_str(), O_WRONLY | kFlags);
+  if (file->fd < 0) {
+    if (errno == EACCES || errno == EPERM) return failBecause(failure, kReadOnly);
+    return failWithErrno(failure);
+  }
+  struct stat opened;
+  if (fstat(file->fd, &opened) != 0) return failWithErrno(failure);
+  // Something else was put there between the look and the opening.
+  if (!S_ISREG(opened.st_mode) || opened.st_dev != found.st_dev || opened.st_ino != found.st_ino) {
+    return failBecause(failure, kNotAFile);
+  }
+  return true;
+}
+
 // The process id in a temporary file name of the target ("<base>.<pid>-<serial>.tmp"), or 0
 // when the name is not one.
 long temporaryOwner(const char* name, const std::string& base) {
@@ -165,10 +271,11 @@ void removeLeftovers(const std::string& target) {
   }
 }
 
-// Creates a new, empty temporary file beside target; its descriptor, or -1 with errno set.
-// The name is unique to this process and attempt, and O_EXCL refuses anything already there,
-// links included. Over an old file it starts private to its owner and is given the old bits
-// once it is complete, so a private save is never readable by others on the way.
+// Creates a new, empty temporary file beside target; its descriptor (open for reading too, so
+// that it can be read back), or -1 with errno set. The name is unique to this process and
+// attempt, and O_EXCL refuses anything already there, links included. Over an old file it
+// starts private to its owner and is given the old bits once it is complete, so a private save
+// is never readable by others on the way.
 int createTemporary(const std::string& target, bool replacing, std::string* temporary) {
   static unsigned serial = 0;
   if (stepFails(SaveStepCreate)) {
@@ -179,49 +286,152 @@ int createTemporary(const std::string& target, bool replacing, std::string* temp
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(getpid()), serial++);
     *temporary = target + suffix;
-    int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+    int fd = open(temporary->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                   replacing ? 0600 : 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-// True when the engine's reader loads the file; this is how the next start will read it.
-bool readerAcceptsFile(const std::string& path) {
-  XmlQuery* query = xmlQueryOpenFile(path.c_str());
-  xmlQueryClose(query);
-  return query != nullptr;
+// Writes all the bytes at offset 0 of the file; false with errno set when the disk refuses.
+bool writeBytes(int fd, const Bytes& bytes) {
+  int done = 0;
+  while (done < bytes.size) {
+    ssize_t n = pwrite(fd, bytes.data + done, static_cast<size_t>(bytes.size - done), done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<int>(n);
+  }
+  return !stepFails(SaveStepWrite);
 }
 
-struct XmlFree {
-  void operator()(xmlChar* text) const { xmlFree(text); }
+bool isText(const xmlNode* node) {
+  return node && (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE);
+}
+
+// The bytes of a run of adjacent text nodes, one at a time, as the reader joins them.
+struct TextRun {
+  const xmlNode* node;
+  const xmlChar* at;
 };
 
-// True when the engine's reader accepts the document as it is serialized.
-bool readerAcceptsDocument(xmlDocPtr document) {
-  xmlChar* dumped = nullptr;
-  int size = 0;
-  xmlDocDumpMemory(document, &dumped, &size);
-  std::unique_ptr<xmlChar, XmlFree> bytes(dumped);
-  if (!bytes || size <= 0) return false;
-  XmlQuery* query = xmlQueryOpenMemory(reinterpret_cast<const char*>(bytes.get()), size);
-  xmlQueryClose(query);
-  return query != nullptr;
+TextRun startRun(const xmlNode* node) { return {node, node->content}; }
+
+// The next byte of the run, or -1 at its end.
+int nextRunByte(TextRun* run) {
+  while (isText(run->node) && (!run->at || !*run->at)) {
+    run->node = run->node->next;
+    run->at = isText(run->node) ? run->node->content : nullptr;
+  }
+  return isText(run->node) ? *run->at++ : -1;
 }
 
-constexpr char kRefused[] = "the written file does not read back";
+// The first node after the run of text nodes that starts at node.
+const xmlNode* afterRun(const xmlNode* node) {
+  while (isText(node)) node = node->next;
+  return node;
+}
 
-// Writes the document into the temporary file, makes sure all of it reached the disk, and
-// reads it back as the next start will.
-bool writeAndCheck(xmlDocPtr document, const std::string& temporary, int fd, Failure* failure) {
-  errno = 0;
-  int written = xmlSaveFile(temporary.c_str(), document);
-  if (written < 0 || stepFails(SaveStepWrite)) return failWithErrno(failure);
+bool runIsEmpty(const xmlNode* node) {
+  TextRun run = startRun(node);
+  return nextRunByte(&run) < 0;
+}
+
+bool sameRun(const xmlNode* a, const xmlNode* b) {
+  TextRun left = startRun(a);
+  TextRun right = startRun(b);
+  for (;;) {
+    int byte = nextRunByte(&left);
+    if (byte != nextRunByte(&right)) return false;
+    if (byte < 0) return true;
+  }
+}
+
+bool sameName(const xmlChar* a, const xmlChar* b) {
+  return (!a && !b) ||
+         (a && b &&
+          std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0);
+}
+
+bool sameNodes(const xmlNode* a, const xmlNode* b);
+
+bool sameAttributes(const xmlAttr* a, const xmlAttr* b) {
+  for (; a && b; a = a->next, b = b->next) {
+    if (!sameName(a->name, b->name) || !sameNodes(a->children, b->children)) return false;
+  }
+  return !a && !b;
+}
+
+bool sameNode(const xmlNode* a, const xmlNode* b) {
+  if (a->type != b->type || !sameName(a->name, b->name)) return false;
+  if (a->type != XML_ELEMENT_NODE) return sameName(a->content, b->content);
+  return sameAttributes(a->properties, b->properties) && sameNodes(a->children, b->children);
+}
+
+// True when two lists of sibling nodes hold the same elements, attributes and texts, as a
+// reader sees them: adjacent texts count as one, and an empty text as none.
+bool sameNodes(const xmlNode* a, const xmlNode* b) {
+  for (;;) {
+    if (isText(a) && runIsEmpty(a)) a = afterRun(a);
+    if (isText(b) && runIsEmpty(b)) b = afterRun(b);
+    if (!a || !b) return !a && !b;
+    if (isText(a) != isText(b)) return false;
+    if (isText(a)) {
+      if (!sameRun(a, b)) return false;
+      a = afterRun(a);
+      b = afterRun(b);
+      continue;
+    }
+    if (!sameNode(a, b)) return false;
+    a = a->next;
+    b = b->next;
+  }
+}
+
+// True when the engine's reader loads the document from the bytes, as the next start will,
+// with every element, attribute and text as the save meant them.
+bool readsBackAs(xmlDocPtr document, const char* bytes, int size, Failure* failure) {
+  XmlQuery* query = xmlQueryOpenMemory(bytes, size);
+  if (!query) return failBecause(failure, kRefused);
+  bool same = sameNodes(document->children, query->document->children);
+  xmlQueryClose(query);
+  return same || failBecause(failure, kChanged);
+}
+
+// Reads the whole written file back through its descriptor: it must hold the bytes meant.
+bool holdsBytes(int fd, const Bytes& bytes, Failure* failure) {
+  Bytes read;
+  if (!growArrayOf(&read.data, &read.capacity, bytes.size + 1, 1)) {
+    return failBecause(failure, kNoMemory);
+  }
+  while (read.size <= bytes.size) {
+    ssize_t n = pread(fd, read.data + read.size, static_cast<size_t>(bytes.size + 1 - read.size),
+                      read.size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failWithErrno(failure);
+    if (n == 0) break;
+    read.size += static_cast<int>(n);
+  }
+  if (read.size != bytes.size ||
+      std::memcmp(read.data, bytes.data, static_cast<size_t>(read.size)) != 0) {
+    return failBecause(failure, "the file was written short");
+  }
+  return true;
+}
+
+// Writes the bytes into the temporary file, makes sure all of it reached the disk, and reads
+// it back as the next start will.
+bool writeAndCheck(xmlDocPtr document, const Bytes& bytes, int fd, Failure* failure) {
+  if (!writeBytes(fd, bytes)) return failWithErrno(failure);
   struct stat status;
   if (fstat(fd, &status) != 0) return failWithErrno(failure);
-  if (status.st_size != written) return failBecause(failure, "the file was written short");
+  if (status.st_size != bytes.size) return failBecause(failure, "the file was written short");
   if (fsync(fd) != 0 || stepFails(SaveStepSync)) return failWithErrno(failure);
-  return readerAcceptsFile(temporary) || failBecause(failure, kRefused);
+  if (!holdsBytes(fd, bytes, failure)) return false;
+  return readsBackAs(document, bytes.data, bytes.size, failure);
 }
 
 // Flushes the directory entry of a finished rename.
@@ -234,46 +444,63 @@ bool syncDirectory(const std::string& directory, Failure* failure) {
   return synced;
 }
 
-// The plain write, for a folder where no temporary file can be made: xmlSaveFile over the
-// target itself, then a sync. The old file is truncated first, so the document is checked
-// before anything is touched.
-bool writeInPlace(xmlDocPtr document, const std::string& target, Failure* failure) {
-  if (!readerAcceptsDocument(document)) return failBecause(failure, kRefused);
-  errno = 0;
-  int written = xmlSaveFile(target.c_str(), document);
-  if (written < 0 || stepFails(SaveStepWrite)) return failWithErrno(failure);
-  int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return failWithErrno(failure);
-  bool synced = fsync(fd) == 0 && !stepFails(SaveStepSync);
-  if (!synced) failWithErrno(failure);
-  bool closed = close(fd) == 0 && !stepFails(SaveStepClose);
-  if (synced && !closed) failWithErrno(failure);
-  return synced && closed;
+// The plain write, for a folder where no temporary file can be made: the bytes over the target
+// itself through its descriptor, then a sync. Nothing of the old file is touched before the
+// document has been checked and the disk has room for all of it; a file that was longer is
+// cut to the new length after the write.
+bool writeInPlace(xmlDocPtr document, const Bytes& bytes, Descriptor* file, Failure* failure) {
+  if (!readsBackAs(document, bytes.data, bytes.size, failure)) return false;
+  struct stat old;
+  if (fstat(file->fd, &old) != 0) return failWithErrno(failure);
+  int reserved = posix_fallocate(file->fd, 0, bytes.size);
+  if (reserved != 0) {
+    // Whatever the reservation added past the old end is no part of the old save; should the
+    // cut fail, the old save still stands whole before it.
+    if (old.st_size < bytes.size) {
+      int cut = ftruncate(file->fd, old.st_size);
+      static_cast<void>(cut);
+    }
+    errno = reserved;
+    return failWithErrno(failure);
+  }
+  if (!writeBytes(file->fd, bytes) || ftruncate(file->fd, bytes.size) != 0) {
+    return failWithErrno(failure);
+  }
+  if (fsync(file->fd) != 0 || stepFails(SaveStepSync)) return failWithErrno(failure);
+  // A save the player may write but not read is taken on the word of the sync.
+  if (file->readable && !holdsBytes(file->fd, bytes, failure)) return false;
+  return file->closeNow() || failWithErrno(failure);
 }
 
 enum Replaced { ReplacedNot = 0, ReplacedByRename = 1, ReplacedInPlace = 2 };
 
 // Every step of the save up to the rename; ReplacedNot, with the reason, when one failed (the
 // previous file is then untouched, except when the write in place itself failed).
-int replaceFile(xmlDocPtr document, const char* path, std::string* target, Failure* failure) {
+int replaceFile(xmlDocPtr document, const Bytes& bytes, const char* path, std::string* target,
+                Failure* failure) {
   struct stat old;
   bool replacing = false;
   if (!resolveTarget(path, target, &old, &replacing)) {
     failWithErrno(failure);
     return ReplacedNot;
   }
+  Descriptor existing;
+  if (replacing && !openExistingTarget(*target, old, &existing, failure)) return ReplacedNot;
   removeLeftovers(*target);
   std::string temporary;
-  int fd = createTemporary(*target, replacing, &temporary);
-  if (fd < 0) {
+  Descriptor written;
+  written.fd = createTemporary(*target, replacing, &temporary);
+  if (written.fd < 0) {
     failWithErrno(failure);
     bool folderClosed = errno == EACCES || errno == EPERM;
-    if (!folderClosed || !replacing || !S_ISREG(old.st_mode)) return ReplacedNot;
-    return writeInPlace(document, *target, failure) ? ReplacedInPlace : ReplacedNot;
+    if (!folderClosed || !replacing) return ReplacedNot;
+    return writeInPlace(document, bytes, &existing, failure) ? ReplacedInPlace : ReplacedNot;
   }
-  bool done = writeAndCheck(document, temporary, fd, failure);
-  if (done && replacing && fchmod(fd, old.st_mode & 07777) != 0) done = failWithErrno(failure);
-  if ((close(fd) != 0 || stepFails(SaveStepClose)) && done) done = failWithErrno(failure);
+  bool done = writeAndCheck(document, bytes, written.fd, failure);
+  if (done && replacing && fchmod(written.fd, old.st_mode & 07777) != 0) {
+    done = failWithErrno(failure);
+  }
+  if (!written.closeNow() && done) done = failWithErrno(failure);
   if (done && (stepFails(SaveStepRename) || std::rename(temporary.c_str(), target->c_str()) != 0)) {
     done = failWithErrno(failure);
   }
@@ -287,7 +514,12 @@ int saveDocumentAtomically(xmlDocPtr document, const char* path) {
   if (!document || !path || !*path) return 1;
   std::string target;
   Failure failure = {0, nullptr};
-  int replaced = replaceFile(document, path, &target, &failure);
+  Bytes bytes;
+  if (!serialize(document, &bytes, &failure)) {
+    reportFailure(path, failure, false);
+    return 1;
+  }
+  int replaced = replaceFile(document, bytes, path, &target, &failure);
   if (replaced == ReplacedNot) {
     reportFailure(path, failure, false);
     return 1;

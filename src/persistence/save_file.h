@@ -1,12 +1,15 @@
-// Writing a save document so that the previous file survives any failure. The document goes
-// to a fresh temporary file beside the target (written by xmlSaveFile, so the bytes are
-// exactly what it writes), which is synced to disk, read back with the engine's own reader,
-// given the old file's permission bits, then renamed over the target; the directory is synced
-// after the rename. A crash, a kill or a full disk at any moment leaves either the old file or
-// the new one, never a truncated mixture, and a document the reader would refuse never
-// replaces a good one. What a plain write keeps is kept: a save that is a symbolic link stays
-// a link and its target is replaced, and a save in a folder the player may not write in is
-// written in place. Temporary files left by a crash or a kill are removed by the next save.
+// Writing a save document so that the previous file survives any failure. The document is
+// serialized as xmlSaveFile would write it (so the bytes are exactly its bytes) and goes to a
+// fresh temporary file beside the target, through a descriptor of the writer's own, which is
+// synced to disk, read back with the engine's own reader and compared with the document, given
+// the old file's permission bits, then renamed over the target; the directory is synced after
+// the rename. A crash, a kill or a full disk at any moment leaves either the old file or the
+// new one, never a truncated mixture, and a document the reader would refuse, or read with
+// texts lost, never replaces a good one. What a plain write keeps is kept: a save that is a
+// symbolic link stays a link and its target is replaced, a save the player made read-only or
+// that is no regular file stays as it is (and the save fails), and a save in a folder the
+// player may not write in is written in place. Temporary files left by a crash or a kill are
+// removed by the next save.
 #pragma once
 
 #include <libxml/tree.h>
@@ -18,17 +21,19 @@
 // process's own id is an earlier process's, so saves are made one at a time, never from two
 // threads at once. A failure up to the rename, a refusal by the reader included, leaves the
 // previous file untouched and no temporary file of this save behind; when only the directory
-// sync after the rename fails, the new file is already in place. Where no temporary file can
-// be made beside the target for want of permission but the target itself exists, the document
-// is checked in memory and then written over the target directly; that one case cannot
-// survive a crash in the middle of the write.
+// sync after the rename fails, the new file is already in place. An existing target that is
+// not a regular file, or that the player may not write, fails the save untouched. Where no
+// temporary file can be made beside the target for want of permission but the target itself
+// is writable, the document is checked in memory, its whole length reserved on disk, and then
+// written over the target directly; that one case cannot survive a crash in the middle of the
+// write.
 int saveDocumentAtomically(xmlDocPtr document, const char* path);
 
 // The steps of a save, for the test hook below.
 enum SaveFileStep {
   SaveStepNone = 0,
   SaveStepCreate,         // making the temporary file
-  SaveStepWrite,          // xmlSaveFile into it (or over the target, when written in place)
+  SaveStepWrite,          // writing the bytes into it (or over the target, in place)
   SaveStepSync,           // flushing it to disk
   SaveStepRename,         // putting it in place of the target
   SaveStepSyncDirectory,  // flushing the directory entry

@@ -3,11 +3,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -114,7 +122,7 @@ TEST(SaveFile, ReplacesTheOldFile) {
 TEST(SaveFile, KeepsThePermissionBitsOfTheOldFile) {
   // With no umask at all, the bits can only have come from the old file.
   mode_t mask = umask(0);
-  for (mode_t mode : {0600, 0640, 0604, 0444}) {
+  for (mode_t mode : {0600, 0640, 0604, 0644}) {
     writeFile("Save.xml", "old");
     ASSERT_EQ(chmod("Save.xml", mode), 0);
     DocumentPtr document = makeDocument("New");
@@ -423,4 +431,198 @@ TEST(SaveFile, AKillAtAnyMomentLeavesOneWholeDocumentAndNoPileOfTemporaries) {
   EXPECT_EQ(readFile("Save.xml"), documentBytes("New"));
   EXPECT_EQ(fileCount(), 1);
   RecordProperty("KillsThatLeftATemporary", killedMidSave);
+}
+
+namespace {
+
+// Runs body in a child process that the permissions of files apply to, and gives its result:
+// as root the child first becomes the unused "nobody" user; kPermissionsIgnored when it cannot.
+int runUnprivileged(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kPermissionsIgnored);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The kind of file at path, links not followed: 'l', 'f', 'p', 's', 'c', 'd', or '-' for none.
+char kindOf(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return '-';
+  if (S_ISLNK(status.st_mode)) return 'l';
+  if (S_ISREG(status.st_mode)) return 'f';
+  if (S_ISFIFO(status.st_mode)) return 'p';
+  if (S_ISSOCK(status.st_mode)) return 's';
+  if (S_ISCHR(status.st_mode)) return 'c';
+  return S_ISDIR(status.st_mode) ? 'd' : '?';
+}
+
+// A listening-less Unix socket bound at path (relative, so that a long folder name fits).
+bool makeSocket(const char* path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
+  bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+
+}  // namespace
+
+// A plain write into a pipe, a socket or a device is no save, and replacing what stands there
+// with a regular file would break whatever the game set up: the save fails and the node stays,
+// whether it is named directly or through a link.
+TEST(SaveFile, NeverReplacesWhatIsNoRegularFile) {
+  ASSERT_EQ(mkfifo("Pipe.xml", 0644), 0);
+  ASSERT_TRUE(makeSocket("Socket.xml"));
+  // Only root may make a device node; then it is the null device's twin.
+  bool device = mknod("Device.xml", S_IFCHR | 0666, makedev(1, 3)) == 0;
+  std::filesystem::create_directory("Folder.xml");
+  struct Case {
+    const char* save;
+    const char* node;
+    char kind;
+  };
+  std::vector<Case> cases = {{"Pipe.xml", "Pipe.xml", 'p'},
+                             {"Socket.xml", "Socket.xml", 's'},
+                             {"LinkToPipe.xml", "Pipe.xml", 'p'},
+                             {"LinkToSocket.xml", "Socket.xml", 's'},
+                             {"LinkToFolder.xml", "Folder.xml", 'd'}};
+  if (device) cases.push_back({"LinkToDevice.xml", "Device.xml", 'c'});
+  DocumentPtr document = makeDocument("New");
+  for (const Case& c : cases) {
+    bool linked = std::strcmp(c.save, c.node) != 0;
+    if (linked) {
+      ASSERT_EQ(symlink(c.node, c.save), 0) << c.save;
+    }
+    std::string logged = logWrittenDuring(
+        true, [&] { EXPECT_EQ(saveDocumentAtomically(document.get(), c.save), 1) << c.save; });
+    EXPECT_EQ(kindOf(c.node), c.kind) << c.save;
+    if (linked) {
+      EXPECT_EQ(kindOf(c.save), 'l') << c.save;
+    }
+    EXPECT_NE(logged.find(c.kind == 'd' ? "Is a directory" : "the save is not a regular file"),
+              std::string::npos)
+        << logged;
+  }
+  EXPECT_EQ(temporaryCount(), 0);
+}
+
+// libxml2 reads "%41" in a file name it is handed as "A": the writer names no file to it, so a
+// save whose name, or whose link's target, holds such a sequence lands where it is meant to.
+TEST(SaveFile, WritesToNamesThatHoldPercentSequences) {
+  writeFile("data%41.xml", "old");
+  ASSERT_EQ(symlink("data%41.xml", "Save.xml"), 0);
+  DocumentPtr document = makeDocument("New");
+  ASSERT_EQ(saveDocumentAtomically(document.get(), "Save.xml"), 0);
+  EXPECT_EQ(kindOf("Save.xml"), 'l');
+  EXPECT_EQ(readFile("data%41.xml"), documentBytes("New"));
+  ASSERT_EQ(saveDocumentAtomically(document.get(), "Slot%2541.xml"), 0);
+  EXPECT_EQ(readFile("Slot%2541.xml"), documentBytes("New"));
+  EXPECT_EQ(fileCount(), 3);  // nothing written under an unescaped name, no temporary file
+}
+
+// The read back compares what the reader loads with the document itself: a text that the
+// serializer cannot write whole (a control character, bytes that are not UTF-8, in an element
+// or an attribute) would come back shorter or garbled, so the save fails and the old one stays.
+TEST(SaveFile, NeverReplacesASaveWithOneThatReadsBackOtherwise) {
+  const std::string previous = "<?xml version=\"1.0\"?>\n<Old>kept</Old>\n";
+  constexpr char kOther[] = "the written file reads back other than the save\n";
+  constexpr char kBroken[] = "the written file does not read back\n";
+  struct Case {
+    const char* text;
+    const char* attribute;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"x\x01y", "plain", kOther},    {"caf\xe9 ok", "plain", kOther},
+      {"plain", "v\xe9w\tx", kOther}, {"\xef\xbf\xbe", "plain", kOther},
+      {"plain", "\x1b[0m", kBroken},  // written as it is, which no reader accepts
+  };
+  for (const Case& c : cases) {
+    writeFile("Save.xml", previous);
+    DocumentPtr document = makeDocument("New");
+    xmlNodePtr element = xmlNewTextChild(xmlDocGetRootElement(document.get()), nullptr,
+                                         BAD_CAST "message", BAD_CAST c.text);
+    xmlNewProp(element, BAD_CAST "label", BAD_CAST c.attribute);
+    std::string logged = logWrittenDuring(true, [&] {
+      EXPECT_EQ(saveDocumentAtomically(document.get(), "Save.xml"), 1) << c.text << c.attribute;
+    });
+    EXPECT_EQ(readFile("Save.xml"), previous);
+    EXPECT_TRUE(logged.ends_with(c.reason)) << logged;
+    EXPECT_EQ(fileCount(), 1);
+  }
+  // Tab, newline and escaped characters come back as they were, in texts and attributes.
+  DocumentPtr document = makeDocument("New");
+  xmlNodePtr element = xmlNewTextChild(xmlDocGetRootElement(document.get()), nullptr,
+                                       BAD_CAST "message", BAD_CAST "a\tb\nc <&> \xe2\x80\x94");
+  xmlNewProp(element, BAD_CAST "label", BAD_CAST "a\tb\nc <&>\"' \xe2\x80\x94");
+  EXPECT_EQ(saveDocumentAtomically(document.get(), "Save.xml"), 0);
+}
+
+// A save the player took the write permission from is their own protection: a plain write
+// fails on it, so the save fails and the file stays as it was, though the folder would let a
+// rename replace it.
+TEST(SaveFile, KeepsASaveThePlayerMadeReadOnly) {
+  const std::string previous = "<?xml version=\"1.0\"?>\n<Old>kept</Old>\n";
+  writeFile("open/Save.xml", previous);
+  ASSERT_EQ(chmod("open/Save.xml", 0444), 0);
+  ASSERT_EQ(chmod("open", 0777), 0);
+  ASSERT_EQ(chmod(".", 0755), 0);
+  DocumentPtr document = makeDocument("New");
+  enum { kKept = 0, kReplaced = 1, kUntold = 2 };
+  int result = runUnprivileged([&] {
+    int saved = 0;
+    std::string logged = logWrittenDuring(
+        true, [&] { saved = saveDocumentAtomically(document.get(), "open/Save.xml"); });
+    if (saved == 0) return static_cast<int>(kReplaced);
+    return logged ==
+                   "tirnel: open/Save.xml: error P701: the save could not be written: the "
+                   "save file is read-only\n"
+               ? static_cast<int>(kKept)
+               : static_cast<int>(kUntold);
+  });
+  if (result == kPermissionsIgnored) {
+    GTEST_SKIP() << "this process is root but cannot become another user";
+  }
+  EXPECT_EQ(result, kKept);
+  EXPECT_EQ(readFile("open/Save.xml"), previous);
+  struct stat status;
+  ASSERT_EQ(stat("open/Save.xml", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0444u);
+  EXPECT_EQ(fileCount("open"), 1);
+}
+
+// Written in place, a save is cut by a full disk unless its whole length is reserved first:
+// with the file size limit below the new length, the reservation fails and the old save stays
+// byte for byte.
+TEST(SaveFile, AFullDiskNeverCutsASaveWrittenInPlace) {
+  const std::string previous = "<?xml version=\"1.0\"?>\n<Old>kept</Old>\n";
+  writeFile("locked/Save.xml", previous);
+  ASSERT_EQ(chmod("locked/Save.xml", 0666), 0);
+  ASSERT_EQ(chmod("locked", 0555), 0);
+  WritableAgain reopen{"locked"};
+  ASSERT_EQ(chmod(".", 0755), 0);
+  DocumentPtr document = makeDocument("AMuchLongerRootElement");
+  ASSERT_GT(documentBytes("AMuchLongerRootElement").size(), previous.size() + 20);
+  int result = runUnprivileged([&] {
+    int probe = open("locked/probe", O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (probe >= 0) return static_cast<int>(kPermissionsIgnored);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlim_t limit = previous.size() + 10;
+    struct rlimit size = {limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) return 2;
+    return saveDocumentAtomically(document.get(), "locked/Save.xml");
+  });
+  if (result == kPermissionsIgnored) {
+    GTEST_SKIP() << "permission checks do not apply to this process";
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(readFile("locked/Save.xml"), previous);
+  EXPECT_EQ(fileCount("locked"), 1);
 }

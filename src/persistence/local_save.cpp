@@ -2,7 +2,9 @@
 // image of every layer, the scenario file, position and status texts, the message window's
 // rectangle, what the message window shows, and the save name. The writer lays it out one
 // element per line with tabs, through text nodes of its own, so that the bytes of a save are
-// always the same for the same state.
+// always the same for the same state. Every text goes in as the XML can hold it (a byte of
+// another encoding becomes U+FFFD, a control character is dropped), so that the rest of a
+// message written in Latin-1 or holding a stray control character survives the save.
 //
 // Loading writes the script state directly and rebuilds the screen indirectly: it empties the
 // command block and refills it with the commands that redraw the saved screen (status texts
@@ -50,19 +52,12 @@ bool addText(xmlNodePtr parent, const char* text) {
   return true;
 }
 
-// A child element with its text (an empty text still makes a text child, so the element is
-// written as a start and an end tag); null when libxml2 is out of memory.
-xmlNodePtr addElement(xmlNodePtr parent, const char* name, const char* text) {
-  if (libraryCallFails()) return nullptr;
-  return xmlNewTextChild(parent, nullptr, xmlText(name), xmlText(text ? text : ""));
-}
-
 // A list section's layout: each child on a line of its own, two tabs in.
 bool addListItem(xmlNodePtr list, const char* name, const char* text, const char* attribute,
                  const char* value) {
   if (!addText(list, "\t\t")) return false;
-  xmlNodePtr item = addElement(list, name, text);
-  if (!item || !xmlNewProp(item, xmlText(attribute), xmlText(value))) return false;
+  xmlNodePtr item = addTextElement(list, name, text);
+  if (!item || !addTextAttribute(item, attribute, value)) return false;
   return addText(list, "\n");
 }
 
@@ -106,7 +101,7 @@ bool addValues(xmlNodePtr root, const char* section, const char* const names[],
   xmlNodePtr node = xmlNewChild(root, nullptr, xmlText(section), nullptr);
   if (!node) return false;
   for (int i = 0; i < count; ++i) {
-    if (!addText(node, "\n\t\t") || !addElement(node, names[i], texts[i])) return false;
+    if (!addText(node, "\n\t\t") || !addTextElement(node, names[i], texts[i])) return false;
   }
   return addText(node, "\n\t");
 }
@@ -141,7 +136,8 @@ bool addMessage(xmlNodePtr root, ScriptContext* context) {
   if (!list) return false;
   if (context->messageKind == MessageSentence) {
     return xmlNewProp(list, xmlText("type"), xmlText("sentence")) && addText(list, "\n\t\t") &&
-           addElement(list, "message", textBufferData(context->message)) && addText(list, "\n\t");
+           addTextElement(list, "message", textBufferData(context->message)) &&
+           addText(list, "\n\t");
   }
   if (!xmlNewProp(list, xmlText("type"), xmlText("select")) || !addText(list, "\n")) {
     return false;
@@ -166,7 +162,7 @@ bool addSaveName(xmlNodePtr root, ScriptContext* context) {
     destroyTextBuffer(name);
     return true;
   }
-  bool added = addText(root, "\n\t") && addElement(root, "saveName", textBufferData(name)) &&
+  bool added = addText(root, "\n\t") && addTextElement(root, "saveName", textBufferData(name)) &&
                addText(root, "\n");
   destroyTextBuffer(name);
   return added;
@@ -357,11 +353,15 @@ int readSaveNameFrom(ScriptContext* context, TextBuffer* out, const char* path) 
 
 // The numbered slots report nothing of the write.
 int saveLocalSave(ScriptContext* context, int slot) {
-  if (!context) return 0;
+  (void)saveLocalSaveReported(context, slot);
+  return 0;
+}
+
+int saveLocalSaveReported(ScriptContext* context, int slot) {
+  if (!context) return 1;
   char path[kPathSize];
   slotPath(path, slot);
-  (void)saveLocalSaveAs(context, path);
-  return 0;
+  return saveLocalSaveAs(context, path);
 }
 
 int loadLocalSave(ScriptContext* context, int slot) {

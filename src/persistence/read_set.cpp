@@ -198,7 +198,7 @@ int saveReadSet(const ReadSet* set, const char* path) {
     xmlNodePtr element =
         ok ? xmlNewTextChild(root, nullptr, xmlText("file"), xmlText(textBufferData(runs)))
            : nullptr;
-    ok = element && xmlNewProp(element, xmlText("name"), xmlText(file.name));
+    ok = element && addTextAttribute(element, "name", file.name);
   }
   destroyTextBuffer(runs);
   return ok ? saveDocumentAtomically(document.get(), path) : 1;

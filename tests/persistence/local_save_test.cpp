@@ -352,4 +352,52 @@ TEST_F(LocalSaveTest, WhatIsSavedLoadsBackTheSame) {
                                        {"*t", "Hello \"you\"\nthere"}}));
 }
 
+// A game written in Latin-1 or Shift_JIS, or a text holding a stray control character: each
+// byte that starts no UTF-8 character is saved as U+FFFD and each control character but tab
+// and newline is dropped, so the rest of every text comes back on loading.
+TEST_F(LocalSaveTest, TextsTheFileCannotHoldLoseOnlyTheirBadBytes) {
+  ScriptPtr context = game("@One.\n", "@A.\n@B.\n@C.\n@D.\n@E.\n");
+  ASSERT_NE(context, nullptr);
+  fillEverything(context.get());
+  textBufferSet(context->message, "Caf\xe9 cr\xe8me\x07 at\tnoon\r\nend");
+  textBufferSet(context->chapterName, "\x91\xe6\x88\xea\x8f\xcd\x1b[0m");  // Shift_JIS
+  textBufferSet(layerValue(context->layerDefinitions, 0), "caf\xe9.png");
+  textBufferSet(context->statusTexts[StatusTitle], "Title\x7f\x01");
+  ASSERT_EQ(saveLocalSaveReported(context.get(), 4), 0);
+  const std::string saved = readFile("LocalSave04.xml");
+  EXPECT_NE(saved.find("<message>Caf&#xFFFD; cr&#xFFFD;me at\tnoon\nend</message>"),
+            std::string::npos)
+      << saved;
+
+  ScriptPtr other = game("@One.\n", "@A.\n@B.\n@C.\n@D.\n@E.\n");
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(loadLocalSave(other.get(), 4), 0);
+  const std::string bad = "\xEF\xBF\xBD";
+  EXPECT_EQ(std::string(messageText(other.get())), "Caf" + bad + " cr" + bad + "me at\tnoon\nend");
+  // No two of the six Shift_JIS bytes make a UTF-8 character, and the escape is dropped.
+  const std::string chapter = bad + bad + bad + bad + bad + bad + "[0m";
+  EXPECT_EQ(std::string(textBufferData(other->chapterName)), chapter);
+  EXPECT_EQ(block(other.get()), (Pairs{{"mask", "on"},
+                                       {"trans", "off"},
+                                       {"music", "th\xc3\xa8me.ogg"},
+                                       {"title", "Title\x7f"},
+                                       {"bg", "caf" + bad + ".png"},
+                                       {"textbox", ""},
+                                       {"*t", messageText(other.get())}}));
+  TextBuffer* name = createTextBuffer();
+  ASSERT_EQ(readSaveName(other.get(), name, 4), 0);
+  EXPECT_EQ(std::string(textBufferData(name)), "2026-03-07 " + chapter);
+  destroyTextBuffer(name);
+
+  // The choices: their texts and their labels alike.
+  ASSERT_GE(stringListAppend(context->choiceLabels, "caf\xe9"), 0);
+  ASSERT_GE(stringListAppend(context->choiceTexts, "Yes\x01, caf\xe9"), 0);
+  context->messageKind = MessageSelect;
+  ASSERT_EQ(saveLocalSaveReported(context.get(), 5), 0);
+  ASSERT_EQ(loadLocalSave(other.get(), 5), 0);
+  ASSERT_EQ(stringListCount(other->choiceTexts), 1);
+  EXPECT_EQ(std::string(stringListGet(other->choiceTexts, 0)), "Yes, caf" + bad);
+  EXPECT_EQ(std::string(stringListGet(other->choiceLabels, 0)), "caf" + bad);
+}
+
 }  // namespace

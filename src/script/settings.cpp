@@ -6,9 +6,10 @@
 // sink and says nothing, a tool given one hears of each such element, of elements in places
 // no selection reaches, and of a document that does not parse.
 //
-// The "font" element at the root comes on top of the settings every game has: a game that
-// names no font keeps the system face, and a reader that knows nothing of the element passes
-// over it, so games written before it read as they always did.
+// The "font" element at the root and the "saveFailed" element of the save information come on
+// top of the settings every game has: a game that names no font keeps the system face, one
+// that names no failure text gets the English one, and a reader that knows nothing of either
+// element passes over it, so games written before them read as they always did.
 #include "script/settings.h"
 
 #include <climits>
@@ -53,6 +54,7 @@ const TextField kTextFields[] = {
     {&Settings::emptySlotName, "-------"},
     {&Settings::creditText, kDefaultCredit},
     {&Settings::fontEntry, ""},
+    {&Settings::saveFailedText, "Save failed"},
 };
 
 constexpr int kMenuTextCount = 5;
@@ -166,11 +168,17 @@ void applySaveInformation(Settings* settings, xmlNodePtr node, const DiagnosticS
     } else {
       reportEmpty(sink, node, "empty-slot text", settings->emptySlotName);
     }
+  } else if (isElementNamed(node, "saveFailed")) {
+    if (text) {
+      replaceText(settings->saveFailedText, text);
+    } else {
+      reportEmpty(sink, node, "failed-save text", settings->saveFailedText);
+    }
   } else if (sink) {
     char message[200];
     std::snprintf(message, sizeof message,
-                  "\"%.60s\" is ignored: SaveInfomation holds only seveMax, seveName and "
-                  "saveNameAbsence",
+                  "\"%.60s\" is ignored: SaveInfomation holds only seveMax, seveName, "
+                  "saveNameAbsence and saveFailed",
                   elementName(node));
     reportAt(sink, node, message);
   }
@@ -320,6 +328,10 @@ const char* emptySlotName(const Settings* settings) {
 }
 
 const char* creditText(const Settings* settings) { return textBufferData(settings->creditText); }
+
+const char* saveFailedText(const Settings* settings) {
+  return textBufferData(settings->saveFailedText);
+}
 
 const char* gameFontName(const Settings* settings) {
   if (!settings) return nullptr;

@@ -1,6 +1,6 @@
 // The texts of the system menu, the number of save slots, the save-name template, the credit
-// text and the game's own font, read from "Settings.xml" of the scenario archive with defaults
-// for whatever the document lacks.
+// text, the text of a failed save and the game's own font, read from "Settings.xml" of the
+// scenario archive with defaults for whatever the document lacks.
 #pragma once
 
 struct Archive;
@@ -18,6 +18,7 @@ struct Settings {
   TextBuffer* emptySlotName;
   TextBuffer* creditText;
   TextBuffer* fontEntry;  // empty: the system face
+  TextBuffer* saveFailedText;
 };
 
 // The settings, or null only when memory for the defaults is short.
@@ -33,6 +34,9 @@ int saveSlotCount(const Settings* settings);
 const char* saveNameTemplate(const Settings* settings);
 const char* emptySlotName(const Settings* settings);
 const char* creditText(const Settings* settings);
+// What a slot line or the quick save's note shows for a moment when a save could not be
+// written, from a "saveFailed" element of SaveInfomation; "Save failed" by default.
+const char* saveFailedText(const Settings* settings);
 // The entry of the scenario archive that holds the game's own face (a TrueType or OpenType
 // file), from a "font" element at the root; null when the game names none and the system face
 // is used.

@@ -49,6 +49,7 @@ void expectDefaults(const Settings* settings) {
   EXPECT_STREQ(saveNameTemplate(settings), "%year%-%month%-%day% %chapter%");
   EXPECT_STREQ(emptySlotName(settings), "-------");
   EXPECT_STREQ(creditText(settings), kBuiltInCredit);
+  EXPECT_STREQ(saveFailedText(settings), "Save failed");
 }
 
 }  // namespace
@@ -167,6 +168,29 @@ TEST(Settings, LastElementWinsAndMisfitsAreIgnored) {
   EXPECT_STREQ(creditText(settings.get()), "two");
 }
 
+// The text a slot line shows for a failed save sits with the save information, read as the
+// others are: the last element with text wins, an empty one keeps what stands.
+TEST(Settings, TheFailedSaveTextIsTheLastOneGiven) {
+  struct Case {
+    const char* information;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"<saveFailed>Not kept</saveFailed>", "Not kept"},
+      {"<saveFailed>First</saveFailed><saveFailed>Second</saveFailed>", "Second"},
+      {"<saveFailed>Kept</saveFailed><saveFailed/>", "Kept"},
+      {"<saveFailed/>", "Save failed"},
+  };
+  for (const Case& c : cases) {
+    SettingsPtr settings = loadDocument(
+        (std::string("<Settings><SaveInfomation>") + c.information + "</SaveInfomation></Settings>")
+            .c_str());
+    ASSERT_TRUE(settings);
+    EXPECT_STREQ(saveFailedText(settings.get()), c.text) << c.information;
+    EXPECT_STREQ(emptySlotName(settings.get()), "-------") << c.information;
+  }
+}
+
 TEST(Settings, ShortMemoryGivesNullOrWholeTexts) {
   writeFile("ta/Settings.xml",
             "<Settings><MenuMessageList><menuMessage type=\"save\">A much longer save text"
@@ -235,6 +259,7 @@ TEST(Settings, TellsTheSinkWhatItIgnoresAndReadsTheSame) {
   const std::string negative = saveInformation("<seveMax>-2</seveMax>");
   const std::string emptyCount = saveInformation("<seveMax/>");
   const std::string emptyTemplate = saveInformation("<seveName/>");
+  const std::string emptyFailure = saveInformation("<saveFailed/>");
   const std::string misspelt = saveInformation("<saveMax>9</saveMax>");
   const std::string wrongType = menuMessages("<menuMessage type=\"Load\">L</menuMessage>");
   const std::string noType = menuMessages("<menuMessage>L</menuMessage>");
@@ -252,6 +277,8 @@ TEST(Settings, TellsTheSinkWhatItIgnoresAndReadsTheSame) {
       {emptyCount.c_str(), DiagSettingSkipped, 2, "seveMax has no text: the slot count stays 5"},
       {emptyTemplate.c_str(), DiagSettingSkipped, 2,
        "seveName has no text: the save-name template stays \"%year%-%month%-%day% %chapter%\""},
+      {emptyFailure.c_str(), DiagSettingSkipped, 2,
+       "saveFailed has no text: the failed-save text stays \"Save failed\""},
       {misspelt.c_str(), DiagSettingSkipped, 2, "\"saveMax\" is ignored"},
       {wrongType.c_str(), DiagSettingSkipped, 2, "menuMessage type \"Load\" is ignored"},
       {noType.c_str(), DiagSettingSkipped, 2, "a menuMessage without a type is ignored"},

@@ -3,12 +3,19 @@
 // each of them back to the top menu on cancel; cancel in the top menu fades back to the state
 // the menu was opened from. Input is not read while a fade runs.
 //
-// Saving writes the slot and rebuilds the list, so the new save name shows at once. Loading
+// Saving writes the slot and rebuilds the list, so the new save name shows at once. A save that
+// could not be written keeps the slot's old file, and the reader must not believe the game is
+// saved: the slot's line shows the failure text of the settings for a moment, then the slot's
+// real name again. The menu keeps that note beside its states; there is one menu, and each
+// opening of it starts without a note. Loading
 // runs the block of commands that rebuilds the saved screen behind the dimmed menu, which
 // stays open: the reader sees the loaded picture through it and closes the menu to go on from
 // the loaded stop.
 #include "player/system_menu.h"
 
+#include <cstdint>
+
+#include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/input.h"
 #include "core/scheduler.h"
@@ -36,6 +43,18 @@ LayerManager* layerManager() {
 
 Settings* settingsOf(Task* task) { return scriptSettings(taskData(task)->script); }
 
+// How long a slot line tells of a failed save: long enough to read two words.
+constexpr uint32_t kFailureShownFor = 2000;
+
+// The slot whose save failed last, and until when its line says so; slot -1 when no line does.
+struct FailedSave {
+  int slot;
+  uint32_t until;
+};
+FailedSave failedSave = {-1, 0};
+
+void forgetFailedSave() { failedSave = {-1, 0}; }
+
 bool fadeRunning() {
   LayerManager* manager = layerManager();
   return manager && isTransitionActive(manager);
@@ -52,16 +71,49 @@ void fadeMenu(Task* task, bool open) {
   setTextBoxHidden(manager, data->messageBox, open ? 1 : 0);
 }
 
-// One line per slot: the name saved in it, or the empty-slot text.
+// One line per slot: the name saved in it, or the empty-slot text; the slot of a failed save
+// tells of the failure instead while its note lasts.
 void buildSlotList(Task* task) {
   ScenarioTask* data = taskData(task);
   LayerManager* manager = layerManager();
   clearTextBox(manager, data->menuBox);
   int slots = saveSlotCount(settingsOf(task));
   for (int slot = 0; slot < slots; ++slot) {
+    if (slot == failedSave.slot) {
+      addLine(manager, data->menuBox, saveFailedText(settingsOf(task)));
+      continue;
+    }
     readSaveName(data->script, data->slotName, slot);
     addLine(manager, data->menuBox, textBufferData(data->slotName));
   }
+}
+
+// Once the note of a failed save has lasted its time, the list shows the slot's real name
+// again, with the reader's highlight where it was; until then the frame is asked for then.
+void expireFailedSave(Task* task) {
+  if (failedSave.slot < 0) return;
+  if (static_cast<int32_t>(engineTicks() - failedSave.until) < 0) {
+    wakeFrameAt(failedSave.until);
+    return;
+  }
+  forgetFailedSave();
+  TextBox* box = taskData(task)->menuBox;
+  int highlight = box->highlight;
+  buildSlotList(task);
+  if (highlight >= 0) setHighlight(layerManager(), box, highlight);
+}
+
+// Saves the slot; the rebuilt list shows the new name, or for a moment that the save failed.
+void saveSlot(Task* task, int slot) {
+  ScenarioTask* data = taskData(task);
+  bool failed = saveLocalSaveReported(data->script, slot) != 0;
+  if (data->comforts) comfortsSaved(data);
+  if (failed) {
+    failedSave = {slot, engineTicks() + kFailureShownFor};
+  } else if (slot == failedSave.slot) {
+    forgetFailedSave();
+  }
+  setTaskFrame(task, stateBuildSaveList);
 }
 
 // The slot lists answer like any list; the result is the slot to act on, or -1.
@@ -105,6 +157,7 @@ void takeTopEntry(Task* task) {
 }  // namespace
 
 void stateOpenMenu(Task* task) {
+  forgetFailedSave();
   fadeMenu(task, true);
   clearTextBox(layerManager(), taskData(task)->menuBox);
   setTaskFrame(task, stateMenuFadeIn);
@@ -117,6 +170,7 @@ void stateMenuFadeIn(Task* task) {
 void stateBuildTopMenu(Task* task) {
   ScenarioTask* data = taskData(task);
   LayerManager* manager = layerManager();
+  forgetFailedSave();
   clearTextBox(manager, data->menuBox);
   for (int entry = 0; entry < kTopEntries; ++entry) {
     addLine(manager, data->menuBox, menuText(settingsOf(task), kMenuTextSave + entry));
@@ -165,6 +219,7 @@ void stateBuildSaveList(Task* task) {
 }
 
 void stateBuildLoadList(Task* task) {
+  forgetFailedSave();
   buildSlotList(task);
   setTaskFrame(task, stateLoadList);
 }
@@ -173,10 +228,11 @@ void stateBuildLoadList(Task* task) {
 // saves into the same slot again.
 void stateSaveList(Task* task) {
   int slot = answerSlotList(task);
-  if (slot < 0) return;
-  saveLocalSave(taskData(task)->script, slot);
-  if (taskData(task)->comforts) comfortsSaved(taskData(task));
-  setTaskFrame(task, stateBuildSaveList);
+  if (slot >= 0) {
+    saveSlot(task, slot);
+  } else if (task->onFrame == stateSaveList) {
+    expireFailedSave(task);
+  }
 }
 
 void stateLoadList(Task* task) {

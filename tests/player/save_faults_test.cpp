@@ -3,19 +3,28 @@
 // renaming it over the save, syncing the folder), the disk fills up (a file size limit makes
 // every write past it fail with EFBIG, as a full disk fails), and the working folder is
 // read-only. Each time the previous save stays byte for byte, the game goes on, later saves
-// work again, and the program ends with status 0.
+// work again, and the program ends with status 0. A save that fails says so on its slot line
+// for a moment, whatever made it fail: a full disk, a save the reader made read-only, or a
+// slot linked to a pipe.
+#include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 
+#include "core/engine_context.h"
+#include "persistence/local_save.h"
 #include "persistence/save_file.h"
 #include "player/scenario_task.h"
+#include "presentation/layer_manager.h"
+#include "presentation/text_box.h"
 #include "reader_steps.h"
 #include "script/execution.h"
+#include "script/text_buffer.h"
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/images.h"
@@ -198,5 +207,131 @@ TEST(SaveFaults, AReadOnlyWorkingFolderPlaysAndQuitsWithStatusZero) {
   EXPECT_TRUE(result.exited && result.status == 0) << describe(result, 60);
   EXPECT_FALSE(fileExists("LocalSave00.xml"));
 }
+
+// How a save into slot 0 is made to fail, or, for a name the library would rewrite, to
+// succeed where the old writer never saved.
+enum SlotFault { FaultFullDisk, FaultReadOnly, FaultPipe, FaultPercentName };
+
+struct SlotCase {
+  SlotFault fault;
+  const char* name;
+  const char* failureText;  // the Settings.xml text; null: none, and the English default shows
+};
+
+enum SlotFailure {
+  kSlotNoStart = 10,
+  kSlotNoMenu = 11,
+  kSlotChanged = 12,
+  kSlotUntold = 13,
+  kSlotLeftBehind = 14,
+  kSlotNameNotBack = 15,
+  kSlotNotSaved = 16,
+  kSlotNotNobody = 77,
+};
+
+int lineWidth(const char* text) {
+  auto* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+  int width = 0, height = 0;
+  TTF_SizeUTF8(manager->font, text, &width, &height);
+  return width;
+}
+
+// True when the first slot line shows the text.
+bool firstSlotShows(const PlayDriver& play, const char* text) {
+  const TextBox* menu = play.scenario()->menuBox;
+  return menu->lineCount > 0 && menu->lines[0]->w == lineWidth(text);
+}
+
+// The name slot 0 holds now, as the list shows it.
+std::string slotName(const PlayDriver& play) {
+  TextBuffer* name = createTextBuffer();
+  (void)readSaveName(play.scenario()->script, name, 0);
+  std::string text = textBufferData(name);
+  destroyTextBuffer(name);
+  return text;
+}
+
+bool anythingLeftBehind() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(".tmp") || name.starts_with("slotA")) return true;
+  }
+  return false;
+}
+
+// Runs in a child: a first save into slot 0, then the fault, then a second save, whose slot
+// line must tell of the failure for a moment and then show the slot's name again.
+int saveIntoAFailingSlot(const SlotCase& c) {
+  if (c.fault == FaultReadOnly && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+    return kSlotNotNobody;
+  }
+  PlayDriver play;
+  if (!play.start()) return kSlotNoStart;
+  if (c.fault != FaultPipe && !useSlot(play, 0, 0)) return kSlotNoMenu;
+  // Reading a pipe would wait for a writer.
+  const std::string previous = c.fault == FaultPipe ? "" : readFile("LocalSave00.xml");
+  if (c.fault == FaultReadOnly) chmod("LocalSave00.xml", 0444);
+  if (c.fault == FaultFullDisk) failSaveFileStep(SaveStepWrite);
+  play.press(SDLK_SPACE);
+  const std::string before = slotName(play);
+  if (!openMenu(play) || !takeSlot(play, 0, 0)) return kSlotNoMenu;
+  failSaveFileStep(SaveStepNone);
+  if (anythingLeftBehind()) return kSlotLeftBehind;
+  if (c.fault == FaultPercentName) {
+    // Saved, and shown at once by its new name.
+    if (readFile("LocalSave00.xml") == previous) return kSlotNotSaved;
+    return firstSlotShows(play, slotName(play).c_str()) ? 0 : kSlotNameNotBack;
+  }
+  if (c.fault == FaultPipe ? !std::filesystem::is_fifo("slot.fifo")
+                           : readFile("LocalSave00.xml") != previous) {
+    return kSlotChanged;
+  }
+  const char* failure = c.failureText ? c.failureText : "Save failed";
+  if (!firstSlotShows(play, failure)) return kSlotUntold;
+  play.wait(1000);
+  if (play.scenarioState() != stateSaveList || !firstSlotShows(play, failure)) return kSlotUntold;
+  play.wait(1500);
+  if (!firstSlotShows(play, before.c_str())) return kSlotNameNotBack;
+  if (!closeMenu(play)) return kSlotNoMenu;
+  play.quit();
+  return 0;
+}
+
+class FailingSlot : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(FailingSlot, TellsTheReaderOnTheSlotLineAndKeepsTheOldSave) {
+  const SlotCase& c = GetParam();
+  writeGame();
+  // Save names and failure texts of different lengths, so that the widths of their lines tell
+  // them apart.
+  std::string failure =
+      c.failureText ? std::string("<saveFailed>") + c.failureText + "</saveFailed>" : "";
+  writeFile("ta/Settings.xml", "<Settings><SaveInfomation><seveName>Saved at the well</seveName>" +
+                                   failure + "</SaveInfomation></Settings>");
+  if (c.fault == FaultPipe) {
+    ASSERT_EQ(mkfifo("slot.fifo", 0644), 0);
+    ASSERT_EQ(symlink("slot.fifo", "LocalSave00.xml"), 0);
+  }
+  if (c.fault == FaultPercentName) {
+    ASSERT_EQ(symlink("slot%41.xml", "LocalSave00.xml"), 0);
+  }
+  // The unprivileged child of the read-only case makes its saves in this folder.
+  ASSERT_EQ(chmod(".", 0777), 0);
+  ChildResult result = runInChild([&] { return saveIntoAFailingSlot(c); }, 60);
+  chmod(".", 0700);
+  if (result.exited && result.status == kSlotNotNobody) {
+    GTEST_SKIP() << "this process is root but cannot become another user";
+  }
+  EXPECT_TRUE(result.exited && result.status == 0) << describe(result, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveFaults, FailingSlot,
+                         ::testing::Values(SlotCase{FaultFullDisk, "FullDisk", nullptr},
+                                           SlotCase{FaultReadOnly, "ReadOnly", "Not kept"},
+                                           SlotCase{FaultPipe, "Pipe", "Not kept"},
+                                           SlotCase{FaultPercentName, "PercentName", nullptr}),
+                         [](const ::testing::TestParamInfo<SlotCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -204,7 +204,7 @@ void quickLoad(Task* task, uint32_t now) {
 }
 
 void nextWindowScale() {
-  int scale = requestedWindowScale() % kLargestWindowScale + 1;
+  int scale = requestedWindowScale() % largestFittingWindowScale() + 1;
   requestWindowScale(scale);
   (void)saveWindowScale(scale, kWindowScalePath);
 }
@@ -322,7 +322,7 @@ ReaderComforts* createReaderComforts(ScenarioTask* data, LayerManager* manager) 
   if (c->on.smoothText) setSmoothText(manager, c->on.smoothEdge, c->on.edgeColour);
   if (c->on.windowScale) {
     int saved = loadWindowScale(kWindowScalePath);
-    requestWindowScale(saved ? saved : c->on.scale);
+    requestWindowScale(fittingWindowScale(saved ? saved : c->on.scale));
   }
   return c;
 }

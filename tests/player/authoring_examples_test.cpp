@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/program.h"
+#include "core/window_scale.h"
 #include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "presentation/text_box.h"
@@ -239,7 +240,17 @@ void copyExample(const char* folder) {
   std::filesystem::copy(examplesDir() / folder, ".", std::filesystem::copy_options::recursive);
 }
 
-class AuthoringExamples : public ::testing::TestWithParam<Example> {};
+// The examples play on a screen with room for every window scale, as the guide assumes.
+bool roomyScreen(UsableArea* area) {
+  *area = {0, 0, 2048, 1536, 0, 0, 0, 0};
+  return true;
+}
+
+class AuthoringExamples : public ::testing::TestWithParam<Example> {
+ protected:
+  void SetUp() override { setUsableAreaFunction(roomyScreen); }
+  void TearDown() override { setUsableAreaFunction(nullptr); }
+};
 
 TEST_P(AuthoringExamples, PlayAsTheGuideSays) {
   const Example& example = GetParam();

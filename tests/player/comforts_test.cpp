@@ -619,10 +619,25 @@ TEST(QuickSave, F9WithoutAQuickSaveOnlySaysSo) {
   EXPECT_FALSE(fileExists(kQuickSavePath));
 }
 
+// The usable area the play sees, in place of the platform's, while it is in scope.
+UsableArea fakeArea;
+bool findFakeArea(UsableArea* area) {
+  *area = fakeArea;
+  return true;
+}
+struct FakeScreen {
+  explicit FakeScreen(UsableArea area) {
+    fakeArea = area;
+    setUsableAreaFunction(findFakeArea);
+  }
+  ~FakeScreen() { setUsableAreaFunction(nullptr); }
+};
+
 // At scale 2 the window is 1280x960 and each picture pixel a 2x2 block; a click lands where the
 // picture shows it, so a click on a choice at scale 2 takes that choice. F10 cycles the scale,
-// and the choice is kept for the next play.
+// and the choice is kept for the next play. The screen has room for every scale.
 TEST(WindowScale, ShowsEachPixelAsABlockAndMapsClicksBack) {
+  FakeScreen screen({0, 0, 2048, 1536, 0, 0, 0, 0});
   writeGame(
       "#bg dot.bmp\n@Pick.\n!\nFirst,first\nSecond,second\n!\n#label first\n@One.\n"
       "#label second\n@Two.\n",
@@ -670,6 +685,55 @@ TEST(WindowScale, ShowsEachPixelAsABlockAndMapsClicksBack) {
   ASSERT_TRUE(again.start());
   again.frames(2);
   EXPECT_EQ(displaySurface()->w, 1920);
+}
+
+// Only the scales whose window, frame included, fits the usable area are offered: F10 cycles
+// through those alone, and a scale kept from a larger screen, or the game's own, starts at the
+// largest that fits, while the kept choice stays in the file for a screen with room for it.
+struct FittingCase {
+  const char* what;
+  UsableArea area;
+  const char* kept;         // WindowScale.xml's scale, or null for none
+  int setting;              // the game's windowScale
+  std::vector<int> widths;  // at the start, then after each press of F10
+};
+
+TEST(WindowScale, OffersOnlyTheScalesThatFitTheScreen) {
+  const FittingCase cases[] = {
+      {"1280x1024", {0, 0, 1280, 1024, 0, 0, 0, 0}, nullptr, 1, {640, 1280, 640, 1280}},
+      {"800x600", {0, 0, 800, 600, 0, 0, 0, 0}, nullptr, 1, {640, 640, 640}},
+      {"kept 3 on 1280x1024", {0, 0, 1280, 1024, 0, 0, 0, 0}, "3", 1, {1280, 640, 1280}},
+      {"the game's 3 on 1280x1024", {0, 0, 1280, 1024, 0, 0, 0, 0}, nullptr, 3, {1280, 640}},
+      {"kept 2 on 800x600", {0, 0, 800, 600, 0, 0, 0, 0}, "2", 1, {640, 640}},
+      {"a frame 2 pixels wide", {0, 0, 1280, 1024, 1, 1, 20, 1}, nullptr, 1, {640, 640}},
+      {"a panel 60 pixels high", {0, 60, 1920, 1020, 0, 0, 0, 0}, nullptr, 1, {640, 1280, 640}},
+  };
+  for (const FittingCase& c : cases) {
+    std::filesystem::remove("WindowScale.xml");
+    if (c.kept) {
+      writeFile("WindowScale.xml", std::string("<WindowScale>") + c.kept + "</WindowScale>");
+    }
+    writeGame("#bg red.bmp\n@One.\n",
+              "<windowScale>" + std::to_string(c.setting) + "</windowScale>");
+    FakeScreen screen(c.area);
+    PlayDriver play;
+    ASSERT_TRUE(play.start()) << c.what;
+    play.frames(2);
+    if (c.kept) {
+      EXPECT_NE(readFile("WindowScale.xml").find(std::string(">") + c.kept + "<"),
+                std::string::npos)
+          << c.what;
+    }
+    for (size_t i = 0; i < c.widths.size(); ++i) {
+      if (i > 0) {
+        play.press(SDLK_F10);
+        play.frames(2);
+      }
+      EXPECT_EQ(displaySurface()->w, c.widths[i]) << c.what << ", press " << i;
+      EXPECT_EQ(displaySurface()->h, c.widths[i] * 3 / 4) << c.what << ", press " << i;
+    }
+    play.quit();
+  }
 }
 
 void noWait(int) {}

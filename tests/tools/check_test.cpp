@@ -151,7 +151,7 @@ const PlantedFault kFaults[] = {
      [] { replaceIn("ta/start", "@Mio: So - what", "@Mio; So - what"); }, DiagCommentInText,
      "ta/start", 66},
     {"a forgotten period before a command",
-     [] { replaceIn("ta/start", "it starts to sing.", "it starts to sing"); },
+     [] { replaceIn("ta/start", "it starts to sing．.", "it starts to sing．"); },
      DiagBlockMarkInText, "ta/start", 80},
     {"a choice line without a label",
      [] { replaceIn("ta/start", "English,en", "English,"); }, DiagChoiceNoLabel, "ta/start", 29},

@@ -12,6 +12,16 @@
 // until the last frame lets go), so an animation pays once for each distinct picture; a frame
 // whose picture would take the animation past its bound shows nothing, as a frame whose
 // picture is missing does.
+//
+// Given the layer manager's picture cache, a load takes a picture decoded earlier in the same
+// frame from it instead of decoding it again, and leaves each picture it decodes there: the
+// layers and animation frames that show one picture then share its surface. Nothing a layer
+// does changes a surface (colour keys and the display's format are set when it is decoded,
+// pausing is the source's own), so sharing shows exactly what separate copies would.
+//
+// A command block may set a layer a thousand times, and only what the last entries leave can
+// be seen. foreseeImageSource tells what a load would come to without decoding, so that the
+// block can pass over the others and still leave the engine as they would have left it.
 #include "presentation/image_source.h"
 
 #include <SDL/SDL_image.h>
@@ -29,6 +39,7 @@
 #include "core/library_faults.h"
 #include "core/number_text.h"
 #include "presentation/image_header.h"
+#include "presentation/picture_cache.h"
 #include "resources/media_stream.h"
 #include "resources/xml_query.h"
 #include "script/containers.h"
@@ -43,6 +54,7 @@ constexpr int kFirstCapacity = 2;
 constexpr int kPictureBuckets = 64;
 
 ImageBounds bounds = kDefaultImageBounds;
+long decodedPictures = 0;
 
 Archive* imageArchive() { return static_cast<Archive*>(engineGet(EngineSlotImageArchive)); }
 
@@ -55,11 +67,26 @@ bool fits(uint32_t width, uint32_t height, long long allowance) {
          pictureBytes(width, height) <= allowance;
 }
 
+// A reference to the picture of that name held by the cache, or null when it holds none or
+// the picture is beyond the side bound or beyond allowance bytes.
+SDL_Surface* cachedPictureWithin(PictureCache* cache, const char* name, long long allowance) {
+  SDL_Surface* cached = takeCachedPicture(cache, name);
+  if (!cached) return nullptr;
+  if (cached->w >= 0 && cached->h >= 0 &&
+      fits(static_cast<uint32_t>(cached->w), static_cast<uint32_t>(cached->h), allowance)) {
+    return cached;
+  }
+  SDL_FreeSurface(cached);
+  return nullptr;
+}
+
 // The picture of that name in the display's format, or null when it cannot be loaded or its
-// size is beyond the side bound or beyond allowance bytes.
-SDL_Surface* loadPictureWithin(const char* name, long long allowance) {
+// size is beyond the side bound or beyond allowance bytes. Taken from the cache when it holds
+// the picture, and left there when it is decoded.
+SDL_Surface* loadPictureWithin(PictureCache* cache, const char* name, long long allowance) {
   Archive* archive = imageArchive();
   if (!archive || !name) return nullptr;
+  if (holdsPicture(cache, name)) return cachedPictureWithin(cache, name, allowance);
   SDL_RWops* stream = openArchiveStream(archive, name);
   if (!stream) return nullptr;
   uint32_t width = 0, height = 0;
@@ -74,6 +101,7 @@ SDL_Surface* loadPictureWithin(const char* name, long long allowance) {
   SDL_Surface* picture = IMG_Load_RW(stream, 1);
   SDL_FreeRW(stream);
   if (!picture) return nullptr;
+  ++decodedPictures;
   if (picture->w < 0 || picture->h < 0 ||
       !fits(static_cast<uint32_t>(picture->w), static_cast<uint32_t>(picture->h), allowance)) {
     SDL_FreeSurface(picture);
@@ -81,6 +109,7 @@ SDL_Surface* loadPictureWithin(const char* name, long long allowance) {
   }
   SDL_Surface* converted = libraryCallFails() ? nullptr : SDL_DisplayFormat(picture);
   SDL_FreeSurface(picture);
+  if (converted) (void)keepCachedPicture(cache, name, converted);
   return converted;
 }
 
@@ -89,18 +118,22 @@ SDL_Surface* loadPictureWithin(const char* name, long long allowance) {
 struct FramePictures {
   Dictionary* names;  // null when memory was short: every frame then loads its own
   long long left;
+  PictureCache* cache;  // the frame's pictures shared with the layers; may be null
+  bool decode;          // false: the frames are read without their pictures
 };
 
 // A reference to the picture of that name: the one loaded for an earlier frame, or a new one
 // when the bound leaves room for it. Null when there is none.
 SDL_Surface* framePicture(FramePictures& pictures, const char* name) {
+  if (!pictures.decode) return nullptr;
   DictionaryEntry* known = pictures.names ? dictionaryFind(pictures.names, name, true) : nullptr;
   if (known) {
     auto* shared = static_cast<SDL_Surface*>(entryPointer(known));
     if (shared) ++shared->refcount;
     return shared;
   }
-  SDL_Surface* picture = loadPictureWithin(name, std::min(bounds.stillBytes, pictures.left));
+  SDL_Surface* picture =
+      loadPictureWithin(pictures.cache, name, std::min(bounds.stillBytes, pictures.left));
   if (picture) {
     pictures.left -=
         pictureBytes(static_cast<uint32_t>(picture->w), static_cast<uint32_t>(picture->h));
@@ -193,6 +226,16 @@ void freeFrame(ImageFrame& frame) {
   engineFree(frame.waitEntries);
 }
 
+// Frees what the source holds, but not the record.
+void releaseSource(ImageSource* source) {
+  if (source->kind == kStillImage) {
+    if (source->surface) SDL_FreeSurface(source->surface);
+  } else {
+    for (int i = 0; i < source->frameCount; ++i) freeFrame(source->frames[i]);
+    engineFree(source->frames);
+  }
+}
+
 bool isElement(xmlNodePtr node, const char* name) {
   return node->type == XML_ELEMENT_NODE &&
          std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
@@ -263,13 +306,14 @@ void readUpdateLowerLayer(ImageSource* source, XmlQuery* query) {
   if (std::strcmp(content, "false") == 0) source->updatesLowerLayer = 0;
 }
 
-// Collects the frames of the document. False when it holds no valid frame.
-bool readDocument(ImageSource* source, XmlQuery* query) {
+// Collects the frames of the document, with their pictures when decode is set. False when it
+// holds no valid frame.
+bool readDocument(ImageSource* source, XmlQuery* query, PictureCache* cache, bool decode) {
   readUpdateLowerLayer(source, query);
   if (xmlQuerySelect(query, "/ImageTransition/Frame") != 0) return false;
   int count = xmlQueryCount(query);
-  FramePictures pictures = {createDictionary(kPictureBuckets, kFirstCapacity),
-                            bounds.animationBytes};
+  FramePictures pictures = {decode ? createDictionary(kPictureBuckets, kFirstCapacity) : nullptr,
+                            bounds.animationBytes, cache, decode};
   for (int i = 0; i < count; ++i) {
     xmlNodePtr node = xmlQueryItem(query, i);
     if (!node || !node->children) continue;
@@ -287,17 +331,22 @@ struct QueryCloser {
   void operator()(XmlQuery* query) const { xmlQueryClose(query); }
 };
 
-// The animation of that name, or null.
-ImageSource* loadAnimation(ImageSource* source, Archive* archive, const char* name) {
+// Reads the animation of that name into the source, which then holds what frames were made.
+// False when the entry holds no animation.
+bool readAnimation(ImageSource* source, Archive* archive, const char* name, PictureCache* cache,
+                   bool decode) {
   std::unique_ptr<XmlQuery, QueryCloser> query(xmlQueryOpenEntry(archive, name));
-  if (!query) {
-    engineFree(source);
-    return nullptr;
-  }
+  if (!query) return false;
   source->kind = kAnimation;
   source->updatesLowerLayer = 0;
   source->paused = 0;
-  if (!readDocument(source, query.get())) {
+  return readDocument(source, query.get(), cache, decode);
+}
+
+// The animation of that name, or null.
+ImageSource* loadAnimation(ImageSource* source, Archive* archive, const char* name,
+                           PictureCache* cache) {
+  if (!readAnimation(source, archive, name, cache, true)) {
     destroyImageSource(source);
     return nullptr;
   }
@@ -306,11 +355,54 @@ ImageSource* loadAnimation(ImageSource* source, Archive* archive, const char* na
   return source;
 }
 
+// What the header of an entry tells without decoding it.
+enum class HeaderVerdict {
+  Missing,  // no such entry
+  Unknown,  // no header of a picture the bounds can judge
+  Refused,  // a picture that is never decoded: too large, or of a structure the decoder fails
+  Fits,     // a picture within the bounds
+};
+
+HeaderVerdict readVerdict(Archive* archive, const char* name) {
+  SDL_RWops* stream = openArchiveStream(archive, name);
+  if (!stream) return HeaderVerdict::Missing;
+  uint32_t width = 0, height = 0;
+  bool read = readImageHeader(stream, &width, &height) == ImageHeaderRead;
+  bool refused = (read && !fits(width, height, bounds.stillBytes)) ||
+                 !imageStructureSound(stream, bounds.maxSide);
+  SDL_RWclose(stream);
+  SDL_FreeRW(stream);
+  if (refused) return HeaderVerdict::Refused;
+  return read ? HeaderVerdict::Fits : HeaderVerdict::Unknown;
+}
+
+// What an entry without a picture header comes to: a picture of another format (decoded, as a
+// load would, and left in the cache), an animation (read without its pictures), or nothing.
+ImageSourceOutlook foreseeUnknown(PictureCache* cache, Archive* archive, const char* name) {
+  SDL_Surface* picture = loadPictureWithin(cache, name, bounds.stillBytes);
+  if (picture) {
+    SDL_FreeSurface(picture);
+    return ImageSourceOutlook{1, 0};
+  }
+  ImageSource shape = {};
+  ImageSourceOutlook outlook = {0, 0};
+  if (readAnimation(&shape, archive, name, cache, false) && shape.frameCount > 0) {
+    // Loading schedules the first frame, which draws its waiting time when it has any.
+    outlook = ImageSourceOutlook{1, shape.frames[0].waitCount > 0 ? 1 : 0};
+  }
+  releaseSource(&shape);
+  return outlook;
+}
+
 }  // namespace
 
-SDL_Surface* loadImage(const char* name) { return loadPictureWithin(name, bounds.stillBytes); }
+SDL_Surface* loadImage(const char* name) {
+  return loadPictureWithin(nullptr, name, bounds.stillBytes);
+}
 
-ImageSource* loadImageSource(const char* name) {
+ImageSource* loadImageSource(const char* name) { return loadImageSourceCached(nullptr, name); }
+
+ImageSource* loadImageSourceCached(PictureCache* cache, const char* name) {
   if (!name) return nullptr;
   ImageSource* source = static_cast<ImageSource*>(engineCalloc(1, sizeof(ImageSource)));
   if (!source) return nullptr;
@@ -319,7 +411,7 @@ ImageSource* loadImageSource(const char* name) {
     engineFree(source);
     return nullptr;
   }
-  SDL_Surface* still = loadImage(name);
+  SDL_Surface* still = loadPictureWithin(cache, name, bounds.stillBytes);
   if (still) {
     source->kind = kStillImage;
     source->surface = still;
@@ -327,17 +419,37 @@ ImageSource* loadImageSource(const char* name) {
     source->paused = 0;
     return source;
   }
-  return loadAnimation(source, archive, name);
+  return loadAnimation(source, archive, name, cache);
+}
+
+ImageSourceOutlook foreseeImageSource(PictureCache* cache, const char* name) {
+  Archive* archive = imageArchive();
+  if (!archive || !name) return ImageSourceOutlook{0, 0};
+  if (holdsPicture(cache, name)) {
+    SDL_Surface* cached = cachedPictureWithin(cache, name, bounds.stillBytes);
+    if (cached) {
+      SDL_FreeSurface(cached);
+      return ImageSourceOutlook{1, 0};
+    }
+    return ImageSourceOutlook{0, 0};
+  }
+  switch (readVerdict(archive, name)) {
+    case HeaderVerdict::Fits:
+      return ImageSourceOutlook{1, 0};
+    case HeaderVerdict::Unknown:
+      return foreseeUnknown(cache, archive, name);
+    default:
+      return ImageSourceOutlook{0, 0};
+  }
+}
+
+void passOverImageSource(const ImageSourceOutlook& outlook) {
+  for (int i = 0; i < outlook.randomDraws; ++i) (void)engineRandom();
 }
 
 void destroyImageSource(ImageSource* source) {
   if (!source) return;
-  if (source->kind == kStillImage) {
-    if (source->surface) SDL_FreeSurface(source->surface);
-  } else {
-    for (int i = 0; i < source->frameCount; ++i) freeFrame(source->frames[i]);
-    engineFree(source->frames);
-  }
+  releaseSource(source);
   engineFree(source);
 }
 
@@ -394,3 +506,5 @@ int updatesLowerLayer(const ImageSource* source) { return source ? source->updat
 void setImageBounds(const ImageBounds* replacement) {
   bounds = replacement ? *replacement : kDefaultImageBounds;
 }
+
+long decodedPictureCount() { return decodedPictures; }

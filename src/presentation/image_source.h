@@ -40,6 +40,8 @@ struct ImageFrame {
   int waitCapacity, waitCount;
 };
 
+struct PictureCache;
+
 struct ImageSource {
   int kind;  // 1 still image, 0 animation
   SDL_Surface* surface;
@@ -54,6 +56,23 @@ struct ImageSource {
 
 SDL_Surface* loadImage(const char* name);
 ImageSource* loadImageSource(const char* name);
+// The same, taking the pictures decoded earlier in the frame from the cache and leaving the
+// ones it decodes there (a null cache: every picture is decoded anew).
+ImageSource* loadImageSourceCached(PictureCache* cache, const char* name);
+
+// What loading a name would come to, found without decoding a picture wherever the entry's
+// header can tell: whether a source would be made, and how many numbers the load would draw
+// from the engine's random generator (an animation draws the waiting time of its first frame).
+// A picture of a known format whose header fits the bounds counts as one that loads, so its
+// pixels are never read for this; an animation's document is read, but none of its pictures.
+struct ImageSourceOutlook {
+  int loads;        // 1: a source would be made
+  int randomDraws;  // 0 or 1
+};
+ImageSourceOutlook foreseeImageSource(PictureCache* cache, const char* name);
+// Does to the engine what the load foreseen would have done beyond making the source: draws
+// its numbers from the random generator, so that later draws stay as they would have been.
+void passOverImageSource(const ImageSourceOutlook& outlook);
 void destroyImageSource(ImageSource* source);  // null is ignored
 int advanceImageSource(ImageSource* source);
 int pauseImageSource(ImageSource* source);
@@ -65,3 +84,5 @@ int updatesLowerLayer(const ImageSource* source);
 
 // Test seam: other bounds for every later load; null brings back kDefaultImageBounds.
 void setImageBounds(const ImageBounds* bounds);
+// Test seam: how many pictures SDL_image has decoded since the program started.
+long decodedPictureCount();

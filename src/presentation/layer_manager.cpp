@@ -8,6 +8,10 @@
 // A crossfade composes the new picture into transitionSurface first, with the text hidden and
 // every animation paused, then blends it over screenSurface in ten steps; the steps are due at
 // fixed times counted from the start, so a late frame runs the missed steps one per call.
+//
+// The layers load their pictures through the manager's picture cache, so that layers and
+// animation frames that name one picture in a frame decode it once. Composing ends the frame
+// and empties the cache: from then on each picture lives only as long as a layer shows it.
 #include "presentation/layer_manager.h"
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include "presentation/font_path.h"
 #include "presentation/glyph_cache.h"
 #include "presentation/image_source.h"
+#include "presentation/picture_cache.h"
 #include "presentation/text_box.h"
 
 namespace {
@@ -400,6 +405,8 @@ LayerManager* createLayerManager() {
     destroyLayerManager(manager);
     return nullptr;
   }
+  // Without the cache every picture is decoded where it is named, as it is without sharing.
+  manager->pictureCache = createPictureCache(kPictureCacheBudget);
   openFont(manager);
   return manager;
 }
@@ -428,6 +435,7 @@ void destroyLayerManager(LayerManager* manager) {
   if (manager->font && TTF_WasInit()) TTF_CloseFont(manager->font);
   engineFree(manager->lineBuffer);
   destroyGlyphCache(manager->glyphCache);
+  destroyPictureCache(manager->pictureCache);
   engineFree(manager);
 }
 
@@ -437,7 +445,9 @@ SDL_Surface* screenSurface(LayerManager* manager) {
 
 int composeFrame(LayerManager* manager) {
   if (!manager) return 1;
-  return compose(manager, manager->screenSurface);
+  int result = compose(manager, manager->screenSurface);
+  emptyPictureCache(manager->pictureCache);
+  return result;
 }
 
 void markTextChanged(LayerManager* manager) { manager->textChanged = 1; }
@@ -515,7 +525,7 @@ int setLayerImage(LayerManager* manager, Layer* layer, const char* name) {
   if (!manager || !layer) return 0;
   destroyImageSource(layer->image);
   layer->image = nullptr;
-  layer->image = loadImageSource(name ? name : "");
+  layer->image = loadImageSourceCached(manager->pictureCache, name ? name : "");
   applyImageChange(manager, layer);
   if (!layer->image) {
     manager->redrawAll = 1;

@@ -13,6 +13,7 @@
 
 struct GlyphCache;
 struct ImageSource;
+struct PictureCache;
 struct Task;
 struct TextBox;
 
@@ -63,6 +64,9 @@ struct LayerManager {
   // What screenSurface gained since the window was last given it (takeChangedArea).
   int screenChange;  // ScreenChange
   SDL_Rect changedArea;
+  // The pictures decoded in this frame, shared by the layers and animation frames that name
+  // them; emptied when the frame is composed. Owned; null when memory was short.
+  PictureCache* pictureCache;
 };
 
 enum ScreenChange { ScreenUnchanged = 0, ScreenAreaChanged = 1, ScreenWholeChanged = 2 };

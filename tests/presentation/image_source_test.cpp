@@ -355,6 +355,38 @@ TEST_F(ImageSourceTest, FramesOfOnePictureShareItsSurface) {
   for (int i = 0; i < 64; ++i) EXPECT_EQ(huge->frames[i].surface, nullptr) << i;
 }
 
+// Foreseeing a load agrees with the load itself on whether a source comes of the name and on
+// the random numbers it draws, and decodes no picture to find out.
+TEST_F(ImageSourceTest, ForeseeingALoadTellsWhatItGivesWithoutDecoding) {
+  writeFile("ga/sprite.png", keyedBoxPng(20, 10, kMagenta, 0, 0, 5, 5, kGreen));
+  writeFile("ga/large.png", solidPngOfAnySize(8193, 8192, {1, 2, 3}));
+  writeFile("ga/waits.xml",
+            "<ImageTransition><Frame id='a'><image>red.bmp</image><wait>10</wait>"
+            "<wait rate='3'>20</wait><next>a</next></Frame></ImageTransition>");
+  writeFile("ga/still.xml",
+            "<ImageTransition><Frame id='a'><image>red.bmp</image><next>b</next></Frame>"
+            "<Frame id='b'><image>blue.bmp</image><wait>5</wait></Frame></ImageTransition>");
+  writeFile("ga/empty.xml",
+            "<ImageTransition><Frame><image>red.bmp</image></Frame>"
+            "</ImageTransition>");
+  writeFile("ga/other.xml", "<Animation><Frame id='a'><wait>5</wait></Frame></Animation>");
+  start();
+  for (const char* name : {"red.bmp", "sprite.png", "large.png", "waits.xml", "still.xml",
+                           "empty.xml", "other.xml", "missing.png", ""}) {
+    SCOPED_TRACE(name);
+    seedEngineRandom(99);
+    long before = decodedPictureCount();
+    ImageSourceOutlook outlook = foreseeImageSource(nullptr, name);
+    EXPECT_EQ(decodedPictureCount(), before);
+    passOverImageSource(outlook);
+    int afterForesight = engineRandom();
+    seedEngineRandom(99);
+    SourcePtr source = load(name);
+    EXPECT_EQ(outlook.loads, source ? 1 : 0);
+    EXPECT_EQ(engineRandom(), afterForesight);
+  }
+}
+
 TEST_F(VideoTest, PicturesAndDocumentsLoadFromATarArchiveAndCompressedEntries) {
   std::string sprite = keyedBoxPng(16, 16, kMagenta, 4, 4, 8, 8, kGreen);
   writeFile("ga", makeTar({{"plain.png", sprite},

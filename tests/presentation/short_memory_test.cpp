@@ -136,4 +136,44 @@ TEST_F(PresentationShortMemory, AnImageSourceIsNoneOrOneThatShowsAndRuns) {
   }
 }
 
+// Two layers that share one picture through the frame's cache, a still and an animation: each
+// gets it or stays empty, and each draws what it got.
+TEST_F(PresentationShortMemory, LayersSharingAPictureGetItOrStayEmpty) {
+  writeFile("ga/red.png", solidPng(8, 8, kRed));
+  writeFile("ga/anim.xml",
+            "<ImageTransition><Frame id='a'><image>red.png</image><wait>5</wait><next>a</next>"
+            "</Frame></ImageTransition>");
+  start();
+  Layer* still = createLayer(manager, false, false, 0, 0, 8, 8, 1);
+  Layer* animated = createLayer(manager, false, false, 10, 0, 8, 8, 2);
+  ASSERT_TRUE(still && animated);
+  forEachFault([&](FaultSource source, FaultMode mode) {
+    SCOPED_TRACE(trace(source, mode));
+    int results[2] = {};
+    SweepResult sweep = sweepFaults(
+        source, mode,
+        [&](long) {
+          results[0] = setLayerImage(manager, still, "red.png");
+          results[1] = setLayerImage(manager, animated, "anim.xml");
+        },
+        [&](long nth, bool failed) {
+          composeFrame(manager);
+          EXPECT_EQ(screen(2, 2), results[0] ? kRed : kBlack) << nth;
+          bool framed = results[1] && animated->image->frames[0].surface;
+          EXPECT_EQ(screen(12, 2), framed ? kRed : kBlack) << nth;
+          if (!failed) {
+            EXPECT_EQ(results[0], 1);
+            EXPECT_TRUE(framed);
+          }
+        },
+        [&] {
+          (void)setLayerImage(manager, still, "");
+          (void)setLayerImage(manager, animated, "");
+          composeFrame(manager);
+        });
+    EXPECT_TRUE(sweep.finished);
+    EXPECT_GT(sweep.failedRuns, 0);
+  });
+}
+
 }  // namespace

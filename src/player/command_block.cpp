@@ -8,15 +8,28 @@
 // notes where each entry came from), and as missing or as not decoding, which the archive's
 // index tells apart. An empty name clears the layer or stops the sound and is no fault.
 //
-// A block that an advance's bound cut short is the work of a circle of jumps: thousands of
-// entries, most of them for the same few layers or the same music, and carrying each out
-// (decoding a picture, opening a piece of music) would keep the program from responding for
-// seconds. Each entry of such a block sets one thing for good: a layer's picture, the music,
-// the sound, the caption, the mask, the message box's translucency, rectangle or text. So
-// only the last entry for each is carried out, in the block's order, and the picture and the
-// sound that result are the ones the whole block would have left. (A clearing layer empties
-// the layers above it each time, and its last entry does that after every entry of theirs
-// that came before it.) A block an advance ended at a stop is carried out entry by entry.
+// Nothing draws while a block runs: the frame is composed after it, or by the crossfade that
+// "mix" starts at its end. So a picture entry whose picture is gone again by then is never
+// seen, and a block may hold thousands of them (a circle of jumps that sets a layer on each
+// pass): decoding each would keep the program from responding for seconds. An entry for a
+// layer is hidden when a later entry of the block, before the one that ends it, sets the same
+// layer again or sets a clearing layer that lies below it in the manager's list (which empties
+// every layer above it, even when its own picture fails). A hidden entry is passed over: its
+// picture is never decoded, yet it leaves what carrying it out would have left. What a layer
+// shows at the end is the work of the last entry that sets it or clears it, and that entry is
+// never hidden; what else a hidden entry does, the entry that hides it does as well (emptying
+// the layers above a clearing layer, asking for the whole picture for a clearing or updating
+// layer), but for two things it must still do itself: a picture that fails to load asks for
+// the whole picture to be drawn again, and an animation draws its first waiting time from the
+// random generator. Both are foreseen, once for each name in the block, from the picture's
+// header or the animation's document (foreseeImageSource), and a missing picture is still
+// logged at its line.
+//
+// A block that an advance's bound cut short is the work of such a circle too, and each of its
+// other entries sets one thing for good: the music, the sound, the caption, the mask, the
+// message box's translucency, rectangle or text. Of those only the last entry for each is
+// carried out, in the block's order, which leaves the music and the sound the whole block
+// would have left.
 //
 // The caption goes to the window manager as valid UTF-8, as it must: a byte of the title that
 // starts no UTF-8 character shows as U+FFFD.
@@ -24,22 +37,26 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "core/diagnostics.h"
 #include "core/engine_alloc.h"
 #include "core/engine_context.h"
+#include "core/startup_log.h"
 #include "player/audio.h"
 #include "player/reader_comforts.h"
 #include "player/scenario_task.h"
+#include "presentation/image_source.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
 #include "resources/archive.h"
 #include "script/containers.h"
 #include "script/execution.h"
-#include "script/layer_definitions.h"
 #include "script/script_context.h"
 
 namespace {
@@ -229,7 +246,8 @@ int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
   }
 }
 
-// The commands whose entries each set one thing for good, whatever came before.
+// The commands whose entries each set one thing for good, whatever came before; every other
+// command ends the block.
 bool setsOneThing(int code) {
   switch (code) {
     case CommandLayer:
@@ -246,44 +264,131 @@ bool setsOneThing(int code) {
   }
 }
 
-// The layer an entry names, or null when it names none the task made.
-const void* layerOf(ScenarioTask* data, int i) {
-  DictionaryEntry* entry = dictionaryFind(data->layers, blockCommandName(data->script, i), true);
-  return entry ? entryPointer(entry) : nullptr;
-}
-
-// Marks the entries of a cut block that a later entry replaces (up to the first entry that
-// ends the block, after which nothing runs); null, and so every entry carried out, when
-// memory is short.
-unsigned char* replacedEntries(ScenarioTask* data, int count) {
-  int layers = layerCount(scriptLayerDefinitions(data->script));
-  auto* replaced = static_cast<unsigned char*>(engineCalloc(count > 0 ? count : 1, 1));
-  auto* seenLayers =
-      static_cast<const void**>(engineCalloc(layers > 0 ? layers : 1, sizeof(const void*)));
-  if (!replaced || !seenLayers) {
-    engineFree(replaced);
-    engineFree(seenLayers);
-    return nullptr;
-  }
+// The index of the entry that ends the block (count when none does): nothing after it runs.
+int blockEnd(ScenarioTask* data, int count) {
   int end = 0;
   while (end < count && setsOneThing(blockCommandCode(data->script, end))) ++end;
+  return end;
+}
+
+// The layer an entry names, or null when it names none the task made.
+const Layer* layerOf(ScenarioTask* data, int i) {
+  DictionaryEntry* entry = dictionaryFind(data->layers, blockCommandName(data->script, i), true);
+  return entry ? static_cast<const Layer*>(entryPointer(entry)) : nullptr;
+}
+
+// Marks the entries of a cut block, other than pictures, that a later entry replaces (up to
+// the entry that ends the block); null, and so every entry carried out, when memory is short.
+unsigned char* replacedEntries(ScenarioTask* data, int end) {
+  auto* replaced = static_cast<unsigned char*>(engineCalloc(end > 0 ? end : 1, 1));
+  if (!replaced) return nullptr;
   bool seenCodes[CommandSelectEnd + 1] = {};
-  int seenLayerCount = 0;
   for (int i = end - 1; i >= 0; --i) {
     int code = blockCommandCode(data->script, i);
-    if (code != CommandLayer) {
-      replaced[i] = seenCodes[code];
-      seenCodes[code] = true;
-      continue;
-    }
-    const void* layer = layerOf(data, i);
-    bool seen = !layer;  // a name without layer does nothing anyway
-    for (int j = 0; j < seenLayerCount && !seen; ++j) seen = seenLayers[j] == layer;
-    replaced[i] = seen;
-    if (!seen && seenLayerCount < layers) seenLayers[seenLayerCount++] = layer;
+    if (code == CommandLayer) continue;
+    replaced[i] = seenCodes[code];
+    seenCodes[code] = true;
   }
-  engineFree(seenLayers);
   return replaced;
+}
+
+// A layer of the manager with its place in the manager's list, and whether a later entry of
+// the block sets it.
+struct LayerPlace {
+  const Layer* layer;
+  int position;
+  bool setLater;
+};
+
+bool byAddress(const LayerPlace& a, const LayerPlace& b) {
+  return std::less<const Layer*>()(a.layer, b.layer);
+}
+
+// The manager's layers sorted by address, for finding an entry's layer; null when memory is
+// short.
+LayerPlace* placesOf(LayerManager* manager, int* count) {
+  int n = 0;
+  for (const Layer* layer = manager->layerList; layer; layer = layer->next) ++n;
+  auto* places = static_cast<LayerPlace*>(engineCalloc(static_cast<size_t>(n), sizeof(LayerPlace)));
+  if (!places) return nullptr;
+  int position = 0;
+  for (const Layer* layer = manager->layerList; layer; layer = layer->next, ++position) {
+    places[position] = LayerPlace{layer, position, false};
+  }
+  std::sort(places, places + n, byAddress);
+  *count = n;
+  return places;
+}
+
+LayerPlace* placeOf(LayerPlace* places, int count, const Layer* layer) {
+  LayerPlace key = {layer, 0, false};
+  LayerPlace* found = std::lower_bound(places, places + count, key, byAddress);
+  return found != places + count && found->layer == layer ? found : nullptr;
+}
+
+// Marks the picture entries before end that no one can see once the block has run: a later
+// entry sets the same layer, or a clearing layer below it. Null when no entry is hidden, or
+// when memory is short (every entry is then carried out).
+unsigned char* hiddenPictures(ScenarioTask* data, LayerManager* manager, int end) {
+  int pictures = 0;
+  for (int i = 0; i < end && pictures < 2; ++i) {
+    if (blockCommandCode(data->script, i) == CommandLayer && layerOf(data, i)) ++pictures;
+  }
+  if (pictures < 2 || !manager) return nullptr;  // a single picture entry is always seen
+  int placeCount = 0;
+  LayerPlace* places = placesOf(manager, &placeCount);
+  auto* hidden = static_cast<unsigned char*>(engineCalloc(static_cast<size_t>(end), 1));
+  if (!places || !hidden) {
+    engineFree(places);
+    engineFree(hidden);
+    return nullptr;
+  }
+  int lowestClearing = INT_MAX;  // the lowest place of a clearing layer set later
+  for (int i = end - 1; i >= 0; --i) {
+    if (blockCommandCode(data->script, i) != CommandLayer) continue;
+    const Layer* layer = layerOf(data, i);
+    LayerPlace* place = layer ? placeOf(places, placeCount, layer) : nullptr;
+    if (!place) continue;  // a name without layer does nothing anyway
+    hidden[i] = place->setLater || lowestClearing < place->position;
+    place->setLater = true;
+    if (layer->isClearUpperLayer) lowestClearing = std::min(lowestClearing, place->position);
+  }
+  engineFree(places);
+  return hidden;
+}
+
+// What loading each picture name of the block would come to, foreseen once for each name.
+struct Outlooks {
+  Dictionary* names;  // null until the first hidden entry, and when memory is short
+};
+
+ImageSourceOutlook outlookOf(Outlooks& outlooks, LayerManager* manager, const char* name) {
+  if (!outlooks.names) outlooks.names = createDictionary(64, 4);
+  DictionaryEntry* entry = outlooks.names ? dictionaryFind(outlooks.names, name, false) : nullptr;
+  // An entry's number is 0 until it is known, then 1 + loads + 2 * randomDraws.
+  if (entry && entryNumber(entry) > 0) {
+    int known = entryNumber(entry) - 1;
+    return ImageSourceOutlook{known & 1, known >> 1};
+  }
+  ImageSourceOutlook outlook = foreseeImageSource(manager->pictureCache, name);
+  if (entry) setEntryNumber(entry, 1 + outlook.loads + 2 * outlook.randomDraws);
+  return outlook;
+}
+
+// Leaves what carrying a hidden picture entry out would have left beyond the picture itself:
+// the log's note of a missing picture, the random numbers an animation draws, and the whole
+// picture redrawn after a picture that fails to load.
+void passOverPicture(ScenarioTask* data, LayerManager* manager, Outlooks& outlooks, int i) {
+  const char* argument = blockArgument(data->script, i);
+  if (argument[0] && startupLogOn()) {
+    auto* archive = static_cast<Archive*>(engineGet(EngineSlotImageArchive));
+    if (archiveFindEntry(archive, argument) < 0) {
+      reportResource(data->script, i, kImage, true, argument);
+    }
+  }
+  ImageSourceOutlook outlook = outlookOf(outlooks, manager, argument);
+  passOverImageSource(outlook);
+  if (!outlook.loads) markWholePicture(manager);
 }
 
 }  // namespace
@@ -291,13 +396,22 @@ unsigned char* replacedEntries(ScenarioTask* data, int count) {
 int runCommandBlock(ScenarioTask* data) {
   LayerManager* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
   int count = blockCount(data->script);
-  unsigned char* replaced = blockCutShort(data->script) ? replacedEntries(data, count) : nullptr;
+  int end = blockEnd(data, count);
+  unsigned char* replaced = blockCutShort(data->script) ? replacedEntries(data, end) : nullptr;
+  unsigned char* hidden = hiddenPictures(data, manager, end);
+  Outlooks outlooks = {nullptr};
   int result = BlockDone;
   for (int i = 0; i < count && result == BlockDone; ++i) {
-    if (replaced && replaced[i]) continue;
+    if (i < end && replaced && replaced[i]) continue;
+    if (i < end && hidden && hidden[i]) {
+      passOverPicture(data, manager, outlooks, i);
+      continue;
+    }
     int entry = runEntry(data, manager, i);
     if (entry != kGoOn) result = entry;
   }
+  destroyDictionary(outlooks.names);
+  engineFree(hidden);
   engineFree(replaced);
   return result;
 }

@@ -167,6 +167,63 @@ void fillTriangle(SDL_Surface* target, int x, int y, const SDL_Rect& clip, Uint3
   }
 }
 
+// The alpha of a pixel of a 32-bit surface with alpha; 0 outside it.
+Uint32 alphaAt(const SDL_Surface* surface, int x, int y) {
+  if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
+  const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+  Uint32 pixel = reinterpret_cast<const Uint32*>(row)[x];
+  return pixel & surface->format->Amask;
+}
+
+bool coveredNear(const SDL_Surface* surface, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (alphaAt(surface, x + dx, y + dy) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// The anti-aliased rendering hints a stroke one pixel thin (the Mincho face's underscore at
+// 20 points) to nothing, where the plain rendering still draws it. Such a stroke is put back
+// from the plain line in full: a pixel the plain line inks with no coverage of the smooth one
+// on it or around it. Every other stroke has coverage there, so such lines stay as they were.
+void restoreLostStrokes(GlyphCache* cache, TTF_Font* font, const char* text, SDL_Surface* smooth) {
+  if (smooth->format->BytesPerPixel != 4 || smooth->format->Amask == 0) return;
+  SDL_Surface* plain = renderTextSolid(cache, font, text, kWhite);
+  if (!plain) return;
+  int width = std::min(plain->w, smooth->w);
+  int height = std::min(plain->h, smooth->h);
+  // Which pixels to ink is decided on the smooth line as the library drew it, before any is.
+  auto* lost = static_cast<unsigned char*>(
+      engineCalloc(static_cast<size_t>(width > 0 ? width : 1) * (height > 0 ? height : 1), 1));
+  if (lost && plain->format->BytesPerPixel == 1 && SDL_LockSurface(plain) == 0) {
+    if (SDL_LockSurface(smooth) == 0) {
+      bool any = false;
+      for (int y = 0; y < height; ++y) {
+        const auto* plainRow = static_cast<const Uint8*>(plain->pixels) + y * plain->pitch;
+        for (int x = 0; x < width; ++x) {
+          bool gone = plainRow[x] != 0 && !coveredNear(smooth, x, y);
+          lost[y * width + x] = gone ? 1 : 0;
+          any = any || gone;
+        }
+      }
+      Uint32 ink = SDL_MapRGBA(smooth->format, 255, 255, 255, 255);
+      for (int y = 0; y < height && any; ++y) {
+        auto* row =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(smooth->pixels) + y * smooth->pitch);
+        for (int x = 0; x < width; ++x) {
+          if (lost[y * width + x]) row[x] = ink;
+        }
+      }
+      SDL_UnlockSurface(smooth);
+    }
+    SDL_UnlockSurface(plain);
+  }
+  engineFree(lost);
+  SDL_FreeSurface(plain);
+}
+
 }  // namespace
 
 StyledLine renderStyledLine(GlyphCache* cache, TTF_Font* font, const char* text,
@@ -176,6 +233,7 @@ StyledLine renderStyledLine(GlyphCache* cache, TTF_Font* font, const char* text,
   line.surface = style.smooth ? renderTextBlended(cache, font, text, kWhite)
                               : renderTextSolid(cache, font, text, kWhite);
   if (!line.surface) return line;
+  if (style.smooth) restoreLostStrokes(cache, font, text, line.surface);
   line.width = line.surface->w;
   line.height = line.surface->h;
   if (!hasEdge(style)) return line;

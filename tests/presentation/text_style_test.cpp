@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -108,6 +109,43 @@ TEST_F(TextStyleTest, SmoothTextShadesTheGlyphsEdges) {
     }
     setTextBoxHidden(manager, box, 1);
   }
+}
+
+// A stroke the anti-aliased rendering loses at this size (the face's underscore is one pixel
+// thin, and hinted to nothing) is drawn where the plain line draws it, in full; a line without
+// such a stroke stays the library's byte for byte (above).
+TEST_F(TextStyleTest, SmoothTextKeepsAStrokeTheLibraryLoses) {
+  GlyphCache* cache = createGlyphCache(kGlyphCacheGlyphs, kGlyphCacheBytes);
+  const char* text = "SDL_ttf a__b";
+  StyledLine plain = renderStyledLine(cache, manager->font, text, TextStyle{});
+  StyledLine smooth = renderStyledLine(cache, manager->font, text, TextStyle{1, EdgeNone, 0});
+  SDL_Surface* library = TTF_RenderUTF8_Blended(manager->font, text, kWhiteText);
+  ASSERT_NE(plain.surface, nullptr);
+  ASSERT_NE(smooth.surface, nullptr);
+  ASSERT_NE(library, nullptr);
+  ASSERT_EQ(smooth.surface->w, library->w);
+  ASSERT_EQ(smooth.surface->h, library->h);
+  int restored = 0, kept = 0;
+  for (int y = 0; y < library->h; ++y) {
+    for (int x = 0; x < library->w; ++x) {
+      int near = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) near = std::max(near, coverage(library, x + dx, y + dy));
+      }
+      bool inked = x < plain.surface->w && y < plain.surface->h && rawPixel(plain.surface, x, y);
+      if (inked && near == 0) {
+        EXPECT_EQ(coverage(smooth.surface, x, y), 255) << x << "," << y;
+        ++restored;
+      } else {
+        EXPECT_EQ(rawPixel(smooth.surface, x, y), rawPixel(library, x, y)) << x << "," << y;
+        ++kept;
+      }
+    }
+  }
+  EXPECT_EQ(restored, 30);  // three underscores of ten pixels each
+  EXPECT_GT(kept, 1000);
+  for (SDL_Surface* s : {plain.surface, smooth.surface, library}) SDL_FreeSurface(s);
+  destroyGlyphCache(cache);
 }
 
 // Every fully covered glyph pixel casts its edge onto the neighbours the edge reaches; where

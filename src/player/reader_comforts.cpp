@@ -34,6 +34,7 @@
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/script_context.h"
+#include "script/settings.h"
 #include "script/text_buffer.h"
 
 namespace {
@@ -180,7 +181,8 @@ void quickSave(ScenarioTask* data, uint32_t now) {
   showWhole(data, now);
   int failed = saveLocalSaveAs(data->script, kQuickSavePath);
   comfortsSaved(data);
-  addNote(data, failed ? "Quick save failed" : "Quick save: ", !failed);
+  // The old quick save stays as it was; the reader is told, in the game's own words.
+  addNote(data, failed ? saveFailedText(scriptSettings(data->script)) : "Quick save: ", !failed);
 }
 
 // As the menu's load: the saved screen comes back, and reading goes on from the saved stop.

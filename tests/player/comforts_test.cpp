@@ -17,6 +17,7 @@
 #include "core/window_scale.h"
 #include "persistence/local_save.h"
 #include "persistence/read_set.h"
+#include "persistence/save_file.h"
 #include "player/backlog.h"
 #include "player/backlog_view.h"
 #include "player/reader_comforts.h"
@@ -27,6 +28,7 @@
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/script_context.h"
+#include "script/text_buffer.h"
 #include "support/fault_sweep.h"
 #include "support/files.h"
 #include "support/images.h"
@@ -822,6 +824,25 @@ TEST(QuickSave, TheNoteUnderAChoiceListCannotBeTaken) {
   EXPECT_EQ(play.scenarioState(), stateChoice);
   play.click(20, box->y + box->lines[0]->h + box->lines[1]->h / 2);
   EXPECT_EQ(message(play), "South");
+}
+
+// A quick save whose write fails leaves the old quick save byte for byte and says so under
+// the message, in the text the game's settings name for a failed save.
+TEST(QuickSave, AFailedQuickSaveKeepsTheOldOneAndSaysSo) {
+  writeGame(kStops, "<quickSave/>");
+  writeFile("ta/Settings.xml",
+            "<?xml version=\"1.0\"?>\n<Settings><SaveInfomation><saveFailed>Not saved"
+            "</saveFailed></SaveInfomation><Comforts><quickSave/></Comforts></Settings>\n");
+  writeFile(kQuickSavePath, "<LocalSave/>\n");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  int lines = play.scenario()->messageBox->lineCount;
+  failSaveFileStep(SaveStepWrite);
+  play.press(SDLK_F5);
+  failSaveFileStep(SaveStepNone);
+  EXPECT_EQ(readFile(kQuickSavePath), "<LocalSave/>\n");
+  EXPECT_EQ(play.scenario()->messageBox->lineCount, lines + 1);
+  EXPECT_STREQ(textBufferData(play.scenario()->comforts->note), "Not saved");
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ void fillTriangle(SDL_Surface* target, int x, int y, const SDL_Rect& clip, Uint3
 // The alpha of a pixel of a 32-bit surface with alpha; 0 outside it.
 Uint32 alphaAt(const SDL_Surface* surface, int x, int y) {
   if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
-  const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+  const auto* row =
+      static_cast<const Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
   Uint32 pixel = reinterpret_cast<const Uint32*>(row)[x];
   return pixel & surface->format->Amask;
 }
@@ -201,19 +202,20 @@ void restoreLostStrokes(GlyphCache* cache, TTF_Font* font, const char* text, SDL
     if (SDL_LockSurface(smooth) == 0) {
       bool any = false;
       for (int y = 0; y < height; ++y) {
-        const auto* plainRow = static_cast<const Uint8*>(plain->pixels) + y * plain->pitch;
+        const auto* plainRow =
+            static_cast<const Uint8*>(plain->pixels) + static_cast<ptrdiff_t>(y) * plain->pitch;
         for (int x = 0; x < width; ++x) {
           bool gone = plainRow[x] != 0 && !coveredNear(smooth, x, y);
-          lost[y * width + x] = gone ? 1 : 0;
+          lost[static_cast<size_t>(y) * width + x] = gone ? 1 : 0;
           any = any || gone;
         }
       }
       Uint32 ink = SDL_MapRGBA(smooth->format, 255, 255, 255, 255);
       for (int y = 0; y < height && any; ++y) {
-        auto* row =
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(smooth->pixels) + y * smooth->pitch);
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(smooth->pixels) +
+                                              static_cast<ptrdiff_t>(y) * smooth->pitch);
         for (int x = 0; x < width; ++x) {
-          if (lost[y * width + x]) row[x] = ink;
+          if (lost[static_cast<size_t>(y) * width + x]) row[x] = ink;
         }
       }
       SDL_UnlockSurface(smooth);

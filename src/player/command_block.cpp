@@ -48,6 +48,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_context.h"
 #include "core/startup_log.h"
+#include "core/utf8_text.h"
 #include "player/audio.h"
 #include "player/reader_comforts.h"
 #include "player/scenario_task.h"
@@ -79,52 +80,23 @@ void cutAtCharacterBoundary(char* text, int length) {
   text[end] = '\0';
 }
 
-// The length of the UTF-8 character that starts at text, or 0 when its first byte starts
-// none: a continuation byte, a byte never used, an overlong form, a surrogate, a value beyond
-// U+10FFFF, or a character the end of the text cuts short.
-int characterLength(const unsigned char* text, int left) {
-  unsigned char lead = text[0];
-  if (lead < 0x80) return 1;
-  int length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (left < length || text[1] < low || text[1] > high) return 0;
-  for (int i = 2; i < length; ++i) {
-    if ((text[i] & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 // Copies text into out (room for three bytes per byte of text and the NUL), each byte that
 // starts no character replaced by U+FFFD.
 void replaceInvalidBytes(const char* text, char* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  int left = static_cast<int>(std::strlen(text));
+  size_t left = std::strlen(text);
   while (left > 0) {
-    int length = characterLength(bytes, left);
+    int length = utf8CharacterLength(bytes, left);
     if (length == 0) {
-      std::memcpy(out, "\xEF\xBF\xBD", 3);
-      out += 3;
+      std::memcpy(out, kReplacementCharacter, kReplacementLength);
+      out += kReplacementLength;
       length = 1;
     } else {
       std::memcpy(out, bytes, static_cast<size_t>(length));
       out += length;
     }
     bytes += length;
-    left -= length;
+    left -= static_cast<size_t>(length);
   }
   *out = '\0';
 }
@@ -246,28 +218,11 @@ int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
   }
 }
 
-// The commands whose entries each set one thing for good, whatever came before; every other
-// command ends the block.
-bool setsOneThing(int code) {
-  switch (code) {
-    case CommandLayer:
-    case CommandMusic:
-    case CommandSound:
-    case CommandText:
-    case CommandMask:
-    case CommandTextbox:
-    case CommandTitle:
-    case CommandTrans:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The index of the entry that ends the block (count when none does): nothing after it runs.
+// The index of the entry that ends the block (count when none does): nothing after it runs; an
+// entry that does not simply set one thing ends it.
 int blockEnd(ScenarioTask* data, int count) {
   int end = 0;
-  while (end < count && setsOneThing(blockCommandCode(data->script, end))) ++end;
+  while (end < count && entrySetsOneThing(blockCommandCode(data->script, end))) ++end;
   return end;
 }
 

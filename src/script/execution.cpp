@@ -336,22 +336,6 @@ void runStatements(ScriptContext* context) {
   context->allowance.cut = result == StepContinue;
 }
 
-// Whether an entry of this code sets one thing for good, whatever entries before it set.
-bool setsOneThing(int code) {
-  switch (code) {
-    case CommandLayer:
-    case CommandMusic:
-    case CommandSound:
-    case CommandMask:
-    case CommandTextbox:
-    case CommandTitle:
-    case CommandTrans:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Marks in kept the entries no later entry replaces; false when one of the entries is of a
 // kind that does not simply set one thing (it is then not known what may be dropped) or
 // memory is short. A layer is known by its name: one name is one layer.
@@ -362,7 +346,7 @@ bool markKept(const ScriptContext* context, int count, unsigned char* kept) {
   bool known = true;
   for (int i = count - 1; i >= 0 && known; --i) {
     int code = blockCommandCode(context, i);
-    if (!setsOneThing(code)) {
+    if (!entrySetsOneThing(code)) {
       known = false;
     } else if (code != CommandLayer) {
       kept[i] = !seenCodes[code];
@@ -443,6 +427,22 @@ int step(ScriptContext* context) {
   if (code < 0 || code >= kActionCount || !statementActions[code]) return StepContinue;
   rememberArgument(context, code, entry, argument);
   return statementActions[code](context, index, name, argument);
+}
+
+bool entrySetsOneThing(int code) {
+  switch (code) {
+    case CommandLayer:
+    case CommandMusic:
+    case CommandSound:
+    case CommandText:
+    case CommandMask:
+    case CommandTextbox:
+    case CommandTitle:
+    case CommandTrans:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int blockCount(const ScriptContext* context) {

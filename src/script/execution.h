@@ -38,6 +38,10 @@ int step(ScriptContext* context);
 // True when the last advance returned at one of its bounds, not at a stop, and its command
 // block is still the one it gathered.
 bool blockCutShort(const ScriptContext* context);
+// Whether an entry of this command code sets one thing for good, whatever entries before it
+// set: a layer's picture, the music, the sound, the message, the mask, the message box's
+// rectangle, the caption, the translucency. A later entry of the same thing replaces it.
+bool entrySetsOneThing(int code);
 int blockCount(const ScriptContext* context);
 // The command code of entry i's name, or -1 when the name is not a command or i is out of range.
 int blockCommandCode(const ScriptContext* context, int i);

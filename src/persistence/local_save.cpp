@@ -194,48 +194,96 @@ bool nameIs(xmlNodePtr node, const char* name) {
          std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-// A status text and the command that shows it again.
-void restoreStatus(ScriptContext* context, int status, const char* command, const char* text) {
-  textBufferSet(context->statusTexts[status], text);
-  appendBlockCommand(context, command, text);
+// The command block a load builds, bounded as an advance's block is: a save may hold millions
+// of entries where a game writes a few. Once the block holds kAdvanceBlockLimit entries, each
+// that a later one replaces is dropped (the net effect stays), and once it holds an entry that
+// ends it (one that sets no single thing: "mix", a name that is no command) nothing after it
+// would ever be carried out, so nothing more is added.
+// A block of distinct layers that does not shrink is compacted again only once it has doubled,
+// so that a save of many layers costs time in proportion to its entries.
+struct LoadedBlock {
+  ScriptContext* context;
+  bool ended;
+  int compactAt;  // the entry count at which the block is compacted next
+};
+
+void appendLoaded(LoadedBlock* block, const char* name, const char* text) {
+  ScriptContext* context = block->context;
+  if (block->ended) return;
+  appendBlockCommand(context, name, text);
+  int count = blockCount(context);
+  if (!entrySetsOneThing(blockCommandCode(context, count - 1))) {
+    block->ended = true;
+  } else if (count >= block->compactAt) {
+    (void)compactCommandBlock(context);
+    int left = blockCount(context);
+    block->compactAt = left < kAdvanceBlockLimit / 2 ? kAdvanceBlockLimit : 2 * left;
+  }
 }
 
-void restoreTextDatas(ScriptContext* context, XmlQuery* query) {
+// A status text and the command that shows it again.
+void restoreStatus(LoadedBlock* block, int status, const char* command, const char* text) {
+  textBufferSet(block->context->statusTexts[status], text);
+  appendLoaded(block, command, text);
+}
+
+// The scenario file a save names, loaded as its entries in turn would leave it: the last file
+// named that loads wins, and loading resets the position, so only positions saved after it
+// count. A save that names the file again and again costs at most as many attempts as an
+// advance may load files, tried from the last name back.
+void restoreScenarioFile(ScriptContext* context, XmlQuery* query, int count) {
+  int loaded = -1;
+  int attempts = 0;
+  for (int i = count - 1; i >= 0 && loaded < 0 && attempts < kAdvanceLoadLimit; --i) {
+    xmlNodePtr node = xmlQueryItem(query, i);
+    const char* text = nodeText(node);
+    if (!text || !nameIs(node, "nowFileName")) continue;
+    ++attempts;
+    if (loadScenarioFile(context, text) == 0) loaded = i;
+  }
+  for (int i = count - 1; i > loaded; --i) {
+    xmlNodePtr node = xmlQueryItem(query, i);
+    const char* text = nodeText(node);
+    if (text && nameIs(node, "nowSeekNum")) {
+      context->position = savedNumber(text);
+      return;
+    }
+  }
+}
+
+void restoreTextDatas(LoadedBlock* block, XmlQuery* query) {
+  ScriptContext* context = block->context;
   if (xmlQuerySelect(query, "/LocalSave/TextDatas/node()") != 0) return;
   int count = xmlQueryCount(query);
+  restoreScenarioFile(context, query, count);
   for (int i = 0; i < count; ++i) {
     xmlNodePtr node = xmlQueryItem(query, i);
     const char* text = nodeText(node);
     if (!text) continue;
-    if (nameIs(node, "nowFileName")) {
-      // The scenario file's own loading resets the position, so a position saved before the
-      // file name counts for nothing.
-      (void)loadScenarioFile(context, text);
-    } else if (nameIs(node, "nowSeekNum")) {
-      context->position = savedNumber(text);
-    } else if (nameIs(node, "maskStatus")) {
-      restoreStatus(context, StatusMask, "mask", text);
+    if (nameIs(node, "maskStatus")) {
+      restoreStatus(block, StatusMask, "mask", text);
     } else if (nameIs(node, "transStatus")) {
-      restoreStatus(context, StatusTrans, "trans", text);
+      restoreStatus(block, StatusTrans, "trans", text);
     } else if (nameIs(node, "musicFileName")) {
-      restoreStatus(context, StatusMusic, "music", text);
+      restoreStatus(block, StatusMusic, "music", text);
     } else if (nameIs(node, "titleName")) {
-      restoreStatus(context, StatusTitle, "title", text);
+      restoreStatus(block, StatusTitle, "title", text);
     } else if (nameIs(node, "chapterName")) {
       textBufferSet(context->chapterName, text);
     }
   }
 }
 
-void restoreLayers(ScriptContext* context, XmlQuery* query) {
+void restoreLayers(LoadedBlock* block, XmlQuery* query) {
+  ScriptContext* context = block->context;
   forEachNamedText(query, "/LocalSave/LayerList/layer",
-                   [context](const char* name, const char* text) {
+                   [context, block](const char* name, const char* text) {
                      DictionaryEntry* entry = dictionaryFind(context->commands, name, true);
                      if (entry && entryNumber(entry) == CommandLayer) {
                        textBufferSet(static_cast<TextBuffer*>(entryPointer(entry)), text);
                      }
                      // Any other name still becomes a command of that name, as the file asks.
-                     appendBlockCommand(context, name, text);
+                     appendLoaded(block, name, text);
                    });
 }
 
@@ -255,32 +303,34 @@ void restoreTextBoxRect(ScriptContext* context, XmlQuery* query) {
 }
 
 // The message window shows a text of the save's own (or the error text in its place).
-void showSentence(ScriptContext* context, const char* text) {
+void showSentence(LoadedBlock* block, const char* text) {
+  ScriptContext* context = block->context;
   textBufferSet(context->message, text);
-  appendBlockCommand(context, "*t", textBufferData(context->message));
+  appendLoaded(block, "*t", textBufferData(context->message));
   context->messageKind = MessageSentence;
 }
 
-void restoreSentence(ScriptContext* context, XmlQuery* query) {
+void restoreSentence(LoadedBlock* block, XmlQuery* query) {
   xmlNodePtr message = firstOf(query, "/LocalSave/MessageList/message");
   if (!message) {
-    showSentence(context, "Error : Load sentence.");
+    showSentence(block, "Error : Load sentence.");
     return;
   }
   const char* text = nodeText(message);
-  showSentence(context, text ? text : "");
+  showSentence(block, text ? text : "");
 }
 
-void restoreChoices(ScriptContext* context, XmlQuery* query) {
+void restoreChoices(LoadedBlock* block, XmlQuery* query) {
+  ScriptContext* context = block->context;
   stringListClear(context->choiceLabels);
   stringListClear(context->choiceTexts);
   // The saved choices come from no statement of the file as it is now.
   context->choiceOrigins.count = 0;
   if (xmlQuerySelect(query, "/LocalSave/MessageList/message") != 0 || xmlQueryCount(query) == 0) {
-    showSentence(context, "Error : Load select.");
+    showSentence(block, "Error : Load select.");
     return;
   }
-  appendBlockCommand(context, "*ss", "");
+  appendLoaded(block, "*ss", "");
   int count = xmlQueryCount(query);
   for (int i = 0; i < count; ++i) {
     xmlNodePtr node = xmlQueryItem(query, i);
@@ -297,17 +347,18 @@ void restoreChoices(ScriptContext* context, XmlQuery* query) {
   context->messageKind = MessageSelect;
 }
 
-void restoreMessage(ScriptContext* context, XmlQuery* query) {
+void restoreMessage(LoadedBlock* block, XmlQuery* query) {
+  ScriptContext* context = block->context;
   xmlNodePtr list = firstOf(query, "/LocalSave/MessageList");
   if (!list) return;
   const char* type = nodeAttribute(list, "type");
   if (type && std::strcmp(type, "sentence") == 0) {
-    restoreSentence(context, query);
+    restoreSentence(block, query);
   } else if (type && std::strcmp(type, "select") == 0) {
-    restoreChoices(context, query);
+    restoreChoices(block, query);
   } else {
     textBufferSet(context->message, "Error : Load message.");
-    appendBlockCommand(context, "*t", textBufferData(context->message));
+    appendLoaded(block, "*t", textBufferData(context->message));
   }
 }
 
@@ -330,11 +381,12 @@ int loadLocalSaveFrom(ScriptContext* context, const char* path) {
   restoreVariables(query, "/LocalSave/VariableList/variable", context);
   stringListClear(context->blockNames);
   stringListClear(context->blockArguments);
-  restoreTextDatas(context, query);
-  restoreLayers(context, query);
+  LoadedBlock block = {context, false, kAdvanceBlockLimit};
+  restoreTextDatas(&block, query);
+  restoreLayers(&block, query);
   restoreTextBoxRect(context, query);
-  appendBlockCommand(context, "textbox", "");
-  restoreMessage(context, query);
+  appendLoaded(&block, "textbox", "");
+  restoreMessage(&block, query);
   xmlQueryClose(query);
   return 0;
 }

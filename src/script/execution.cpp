@@ -404,6 +404,8 @@ int advance(ScriptContext* context) {
   return 0;
 }
 
+int compactCommandBlock(ScriptContext* context) { return context && compactBlock(context) ? 0 : 1; }
+
 int advanceOn(ScriptContext* context) {
   if (!context || !context->allowance.cut) return 1;
   if (!compactBlock(context) || blockCount(context) >= kAdvanceBlockLimit) return 1;

@@ -32,6 +32,10 @@ int advance(ScriptContext* context);
 // advance was not cut short, or its block cannot be made small enough to go on (a game of
 // thousands of layers, or no memory), and then nothing changes.
 int advanceOn(ScriptContext* context);
+// Drops each entry of the command block that a later one replaces, keeping the order of the
+// rest; 0 when done, 1 (and the block as it was) when an entry sets no single thing or memory
+// is short. The local-save loader bounds its block with it as an advance does.
+int compactCommandBlock(ScriptContext* context);
 // Executes the statement at position and moves on. A position outside the statements (also a
 // negative one from a damaged save) is the end.
 int step(ScriptContext* context);

@@ -1,34 +1,45 @@
-// POSIX directory listing. Each item is opened relative to the directory itself (so no path is
-// built) and examined through the opened descriptor, which tells regular files from everything
-// else without a window in which the item could be swapped for another. Opening without
-// blocking keeps a named pipe from stalling the listing; it is then passed over as not regular.
+// POSIX directory listing. readdir reports each item's kind where the file system knows it,
+// which is what keeps the listing from opening the items themselves; an item the file system
+// leaves unknown, or a link, is opened as an entry is (openRegularFileInside), so that a link
+// out of the directory, a dangling one or one to a subdirectory is passed over.
 #include "resources/directory_listing.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cstdint>
+#include <cstdio>
+
+#include "resources/regular_file.h"
 
 namespace {
 
 DIR* dirOf(DirectoryListing* listing) { return static_cast<DIR*>(listing->handle); }
 
-// The size of the named item when it is a regular file that opens for reading, else -1.
-long long readableFileSize(DIR* dir, const char* name) {
-  int fd = openat(dirfd(dir), name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info;
-  long long size = -1;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) size = info.st_size;
-  close(fd);
-  return size;
+bool isDotItem(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// True when the named item opens as a readable file inside the directory.
+bool opensInside(DirectoryListing* listing, const char* name) {
+  listing->examined++;
+  int length =
+      std::snprintf(listing->path, sizeof listing->path, "%s/%s", listing->directory, name);
+  if (length < 0 || length >= static_cast<int>(sizeof listing->path)) return false;
+  FILE* file = openRegularFileInside(listing->path, listing->resolved, nullptr);
+  if (!file) return false;
+  std::fclose(file);
+  return true;
 }
 
 }  // namespace
 
 bool openDirectoryListing(DirectoryListing* listing, const char* directory) {
+  listing->handle = nullptr;
+  listing->directory = directory;
+  listing->examined = 0;
+  listing->itemsRead = 0;
+  listing->mostItems = INT_MAX;
+  if (!directory || !realpath(directory, listing->resolved)) return false;
   listing->handle = opendir(directory);
   return listing->handle != nullptr;
 }
@@ -36,11 +47,15 @@ bool openDirectoryListing(DirectoryListing* listing, const char* directory) {
 bool nextDirectoryItem(DirectoryListing* listing, DirectoryItem* item) {
   DIR* dir = dirOf(listing);
   if (!dir) return false;
-  while (const dirent* found = readdir(dir)) {
-    long long size = readableFileSize(dir, found->d_name);
-    if (size < 0) continue;
+  while (listing->itemsRead < listing->mostItems) {
+    const dirent* found = readdir(dir);
+    if (!found) break;
+    listing->itemsRead++;
+    unsigned char kind = found->d_type;
+    if (kind != DT_REG && kind != DT_LNK && kind != DT_UNKNOWN) continue;
+    if (isDotItem(found->d_name)) continue;
+    if (kind != DT_REG && !opensInside(listing, found->d_name)) continue;
     item->name = found->d_name;
-    item->size = static_cast<int>(static_cast<uint32_t>(size));
     return true;
   }
   return false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -96,16 +97,21 @@ TEST(DirectorySource, EveryFileIsFoundByItsName) {
   archiveDestroy(archive);
 }
 
-TEST(DirectorySource, SizeIsTheListedOneWhileReadsSeeTheFileAsItIs) {
+TEST(DirectorySource, SizeIsTakenAtTheOpenWhileReadsSeeTheFileAsItIs) {
   writeFile("ga/grows.txt", "12345");
   Archive* archive = openGameArchive("ga");
   ASSERT_NE(archive, nullptr);
   writeFile("ga/grows.txt", "1234567890");
   ASSERT_EQ(archiveOpenEntry(archive, "grows.txt"), ArchiveOk);
-  EXPECT_EQ(archiveEntrySize(archive), 5);
+  EXPECT_EQ(archiveEntrySize(archive), 10);
+  FILE* more = std::fopen("ga/grows.txt", "ab");
+  ASSERT_NE(more, nullptr);
+  std::fputs("abc", more);
+  std::fclose(more);
+  EXPECT_EQ(archiveEntrySize(archive), 10);
   char buffer[16] = {};
-  EXPECT_EQ(archiveRead(archive, buffer, 1, 16), 10);
-  EXPECT_STREQ(buffer, "1234567890");
+  EXPECT_EQ(archiveRead(archive, buffer, 1, 16), 13);
+  EXPECT_STREQ(buffer, "1234567890abc");
   EXPECT_NE(archiveAtEnd(archive), 0);
   archiveDestroy(archive);
 }
@@ -156,6 +162,121 @@ TEST(DirectorySource, ListingCutShortByMemoryKeepsWhatItFound) {
     archiveDestroy(archive);
   }
   EXPECT_TRUE(counts.count(1) && counts.count(2) && counts.count(5));
+}
+
+// A link is an entry exactly when the file it leads to lies inside the archive folder.
+TEST(DirectorySource, LinksAreEntriesOnlyWhenTheyLeadInside) {
+  writeFile("secret.txt", "outside");
+  writeFile("ga/bg.png", "inside");
+  writeFile("ga/sub/x.png", "deeper");
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    const char* name;
+    std::string target;
+    const char* reads;  // null: no entry
+  } cases[] = {
+      {"start", here + "/secret.txt", nullptr},
+      {"up", "../secret.txt", nullptr},
+      {"around", "../ga/../secret.txt", nullptr},
+      {"dangling", "gone.png", nullptr},
+      {"folder", "sub", nullptr},
+      {"self", ".", nullptr},
+      {"alias", "bg.png", "inside"},
+      {"absolute", here + "/ga/bg.png", "inside"},
+      {"deep", "sub/x.png", "deeper"},
+      {"chain", "alias", "inside"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(symlink(c.target.c_str(), ("ga/" + std::string(c.name)).c_str()), 0) << c.name;
+  }
+  Archive* archive = openGameArchive("ga");
+  ASSERT_NE(archive, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.reads) {
+      EXPECT_EQ(readEntry(archive, c.name), c.reads);
+    } else {
+      EXPECT_EQ(archiveOpenEntry(archive, c.name), ArchiveNoEntry);
+    }
+  }
+  EXPECT_EQ(readFile("secret.txt"), "outside");
+  archiveDestroy(archive);
+}
+
+// The folder itself may be a link, as a working folder set up by hand (or the demo) has it.
+TEST(DirectorySource, AFolderThatIsALinkKeepsItsEntries) {
+  writeFile("elsewhere/game/ga/bg.png", "inside");
+  writeFile("elsewhere/secret.txt", "outside");
+  ASSERT_EQ(symlink("bg.png", "elsewhere/game/ga/alias"), 0);
+  ASSERT_EQ(symlink("../../secret.txt", "elsewhere/game/ga/leak"), 0);
+  ASSERT_EQ(symlink("elsewhere/game/ga", "ga"), 0);
+  Archive* archive = openGameArchive("ga");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(readEntry(archive, "bg.png"), "inside");
+  EXPECT_EQ(readEntry(archive, "alias"), "inside");
+  EXPECT_EQ(archiveOpenEntry(archive, "leak"), ArchiveNoEntry);
+  archiveDestroy(archive);
+}
+
+// The check is made at the open, so a file swapped for a link since the listing is refused.
+TEST(DirectorySource, AFileReplacedByALinkOutIsNoEntry) {
+  writeFile("secret.txt", "outside");
+  writeFile("ga/a.txt", "a");
+  writeFile("ga/start", "story");
+  Archive* archive = openGameArchive("ga");
+  ASSERT_NE(archive, nullptr);
+  struct stat before;
+  ASSERT_EQ(stat("secret.txt", &before), 0);
+  std::filesystem::remove("ga/start");
+  ASSERT_EQ(symlink("../secret.txt", "ga/start"), 0);
+  EXPECT_EQ(archiveOpenEntry(archive, "start"), ArchiveNoEntry);
+  EXPECT_EQ(readEntry(archive, "a.txt"), "a");
+  archiveDestroy(archive);
+  struct stat after;
+  ASSERT_EQ(stat("secret.txt", &after), 0);
+  EXPECT_EQ(readFile("secret.txt"), "outside");
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// Listing reads the names only: no file is opened but the one that shows the folder holds a
+// readable file at all.
+TEST(DirectorySource, ListingOpensNoFileOfAFolderOfManyFiles) {
+  std::filesystem::create_directories("sa");
+  constexpr int kFiles = 20000;
+  for (int i = 0; i < kFiles; ++i) {
+    FILE* file = std::fopen(("sa/s" + std::to_string(i)).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  Archive* archive = openDirectorySource("sa");
+  ASSERT_NE(archive, nullptr);
+  auto* source = static_cast<DirectorySource*>(archive->state);
+  EXPECT_EQ(source->count, kFiles);
+  EXPECT_EQ(source->examined, 1);
+  EXPECT_EQ(readEntry(archive, "s19999"), "");
+  archiveDestroy(archive);
+}
+
+TEST(DirectorySource, ListingStopsAtItsBounds) {
+  for (int i = 0; i < 6; ++i) writeFile("ga/file" + std::to_string(i), "x");
+  struct Case {
+    DirectoryBounds bounds;
+    int least;
+    int most;
+  } cases[] = {
+      {{4, 1 << 20, 1 << 20}, 4, 4},  // entries
+      {{100, 11, 1 << 20}, 2, 2},     // name bytes: two names of five bytes
+      {{100, 1 << 20, 5}, 3, 5},      // items read, the dot items among them
+      {kDirectoryBounds, 6, 6},
+  };
+  for (const Case& c : cases) {
+    Archive* archive = openDirectorySourceWithin("ga", &c.bounds);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_GE(archiveEntryCount(archive), c.least);
+    EXPECT_LE(archiveEntryCount(archive), c.most);
+    archiveDestroy(archive);
+  }
 }
 
 }  // namespace

@@ -46,6 +46,15 @@ constexpr int kQuoteLimit = 60;  // bytes of dropped words a note quotes
 // dropped as if memory had run short.
 constexpr int kStatementLimit = 1000000;
 constexpr long kStatementBytesLimit = 32L << 20;
+// What one file may hold in bytes before its statements end, so that blanks, comments or text
+// that nothing keeps (a file of a few megabytes of gzip can inflate to billions of blanks)
+// cannot hold the reading for long. A million statements of the largest size would take
+// about 1 GiB (a text block of 511 bytes written with CR LF line breaks is 1,024 bytes), but
+// no more than 32 MiB of statements are kept, and a file of such statements holds at most two
+// bytes for each byte kept: 64 MiB lets every file reach the bound on what is kept, and is
+// some thirty times a whole long novel's text (about 2 MB) in one file. The rest is dropped
+// as if the file ended there.
+constexpr long kFileByteLimit = 64L << 20;
 
 // A fixed-size field that keeps its first limit bytes and drops the rest. A field cut at its
 // limit ends on a whole UTF-8 character: the part of a character that would stand at its end
@@ -131,6 +140,8 @@ struct Reader {
   const DiagnosticSink* sink;  // told what the reading drops; null when nobody listens
   TopLevelWatch watch;
   long storedBytes;  // of the statements stored so far, for the file's bound
+  long bytesRead;    // of the file, for the bound on what one file may hold
+  bool cut;          // the file was cut at that bound; what was read up to it is kept
 };
 
 // Moves the next place past c. The counts stop at INT_MAX rather than overflow.
@@ -147,6 +158,8 @@ void passCharacter(Reader* reader, int c) {
   reader->afterCr = c == '\r';
 }
 
+void tellFileCut(Reader* reader, StatementLocation where, const char* message);
+
 int rawChar(Reader* reader) {
   reader->here = reader->next;
   if (reader->ended) return kEnd;
@@ -155,6 +168,16 @@ int rawChar(Reader* reader) {
     reader->ended = true;
     return kEnd;
   }
+  // A byte past the bound is the first one dropped; a file of exactly the bound is whole.
+  if (reader->bytesRead >= kFileByteLimit) {
+    reader->ended = true;
+    reader->cut = true;
+    tellFileCut(reader, reader->here,
+                "the file holds more bytes than the engine reads of one file (64 MiB); the "
+                "rest is dropped");
+    return kEnd;
+  }
+  ++reader->bytesRead;
   passCharacter(reader, c);
   return c;
 }
@@ -312,6 +335,16 @@ void recordLocation(ScriptContext* context, StatementLocation where) {
   context->statementLocations[context->statementLocationCount++] = where;
 }
 
+// A file cut at one of its bounds is told to the sink, or, when the engine reads without one,
+// to the log of findings (TIRNEL_LOG), so that a cut is never silent.
+void tellFileCut(Reader* reader, StatementLocation where, const char* message) {
+  if (reader->sink) {
+    reportTo(reader->sink, DiagFileTooLarge, where.line, where.column, message);
+  } else {
+    logDiagnostic(DiagFileTooLarge, reader->context->fileName, where.line, where.column, message);
+  }
+}
+
 void addStatement(Reader* reader, const char* name, const char* argument, StatementLocation where) {
   if (reader->failed) return;
   ScriptContext* context = reader->context;
@@ -319,9 +352,9 @@ void addStatement(Reader* reader, const char* name, const char* argument, Statem
   if (stringListCount(context->statementNames) >= kStatementLimit ||
       reader->storedBytes > kStatementBytesLimit) {
     reader->failed = true;
-    reportTo(reader->sink, DiagFileTooLarge, where.line, where.column,
-             "the file holds more than the engine keeps of one file (a million statements or "
-             "32 MiB); the rest is dropped");
+    tellFileCut(reader, where,
+                "the file holds more than the engine keeps of one file (a million statements or "
+                "32 MiB); the rest is dropped");
     return;
   }
   if (stringListAppend(context->statementNames, name) < 0 ||
@@ -664,7 +697,7 @@ int loadScenarioFileObserved(ScriptContext* context, const char* name, const Dia
   readStatements(&reader);
   archiveCloseEntry(context->archive);
   resolveLabels(context);
-  return reader.failed ? 2 : 0;
+  return reader.failed || reader.cut ? 2 : 0;
 }
 
 int statementLocation(const ScriptContext* context, int index, int* line, int* column) {

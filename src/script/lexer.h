@@ -7,7 +7,8 @@ struct ScriptContext;
 
 // 0 when the entry was read, 1 when it cannot be opened (nothing changes then), 2 when memory
 // ran short while storing statements, or the file holds more than one file may (a million
-// statements, or 32 MiB of them): the file is loaded up to that point.
+// statements, 32 MiB of them, or 64 MiB of bytes in all): the file is loaded up to that point,
+// and a file cut at one of these bounds is told to the log of findings (TIRNEL_LOG).
 int loadScenarioFile(ScriptContext* context, const char* name);
 // The same, telling the sink (may be null) of everything the reading drops, cuts or ignores,
 // each with the line and column where it happens and a code of diagnostics.h (S101 to S111, S114),

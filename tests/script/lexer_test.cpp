@@ -11,6 +11,8 @@
 #include "script/containers.h"
 #include "script/script_context.h"
 #include "script_fixture.h"
+#include "support/diagnostic_log.h"
+#include "support/gzip_builder.h"
 
 namespace {
 
@@ -125,7 +127,8 @@ std::vector<LexCase> lexCases() {
        "!\n" + std::string(126, 'c') + "\xc3\xa9,go\n!",
        {{"*ss", ""}, {"go", std::string(126, 'c')}, {"*se", ""}}},
       {"a text that fits keeps its last character whole",
-       "@" + std::string(508, 'a') + "\xe3\x81\x82.", {{"*t", std::string(508, 'a') + "\xe3\x81\x82"}}},
+       "@" + std::string(508, 'a') + "\xe3\x81\x82.",
+       {{"*t", std::string(508, 'a') + "\xe3\x81\x82"}}},
   };
 }
 
@@ -198,6 +201,33 @@ TEST(Lexer, AFileKeepsAtMostAMillionStatements) {
   ASSERT_EQ(loadScenarioFile(script.get(), "huge"), 2);
   EXPECT_EQ(stringListCount(script->statementNames), 1000000);
   EXPECT_STREQ(stringListGet(script->statementNames, 999999), "*t");
+}
+
+// Bytes that no statement keeps (a few megabytes of gzip can inflate to billions of blanks)
+// are read up to 64 MiB a file: a file of exactly that many bytes is whole, the first byte
+// past it ends the reading, and the cut is told to the log of findings.
+TEST(Lexer, AFileIsReadUpTo64MiB) {
+  constexpr size_t kFileBytes = 64u << 20;
+  const std::string head = "#bg a\n";
+  const std::string tail = "#mix\n";
+  std::string whole = head + std::string(kFileBytes - head.size() - tail.size(), ' ') + tail;
+  ASSERT_EQ(whole.size(), kFileBytes);
+  ScriptPtr script = makeScript(
+      {{"whole", whole}, {"longer", gzipBytes(whole + "#se x\n", GzipOptions().withLevel(1))}});
+  whole = std::string();
+  ASSERT_TRUE(script);
+  const Pairs kept = {{"bg", "a"}, {"mix", ""}};
+  std::string logged = logWrittenDuring(true, [&] {
+    EXPECT_EQ(loadScenarioFile(script.get(), "whole"), 0);
+    EXPECT_EQ(statements(script.get()), kept);
+  });
+  EXPECT_EQ(logged, "");
+  logged = logWrittenDuring(true, [&] {
+    EXPECT_EQ(loadScenarioFile(script.get(), "longer"), 2);
+    EXPECT_EQ(statements(script.get()), kept);
+  });
+  EXPECT_NE(logged.find("longer:3:1: "), std::string::npos) << logged;
+  EXPECT_NE(logged.find("S114"), std::string::npos) << logged;
 }
 
 TEST(Lexer, ShortMemoryKeepsTheStatementsPaired) {

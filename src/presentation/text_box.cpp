@@ -12,6 +12,14 @@
 // for the line that holds the cut, one more surface rendered up to the cut, so that stepping
 // the cut renders one partial line and drawing stays a blit per line. The click mark is drawn
 // last, inside the box, so that the restoring blit of the next drawing always wipes it.
+//
+// A box lies at most SHRT_MIN above the screen's top, so a line whose top lies further down
+// than that and the screen's height can never be drawn onto the screen nor lie under the
+// pointer, whatever rectangle the box gets later. The first such line ends what a box keeps:
+// setText stops its layout there and keeps its text only as far, and addLine counts the lines
+// past it without rendering them. Keeping that one line still places the click mark after it,
+// off the screen, where it lay after the last of all the lines. So a message of megabytes or a
+// list of a hundred thousand choices costs what a few screens of lines cost.
 #include "presentation/text_box.h"
 
 #include <SDL/SDL_ttf.h>
@@ -34,6 +42,9 @@ namespace {
 constexpr int kFirstLineCapacity = 8;
 constexpr int kFirstLineBufferCapacity = 1000;
 constexpr Uint8 kShadeAlpha = 100;
+// A line whose top lies this far down is below the screen for every box, with room for the
+// click mark and a smooth line's edge above it.
+constexpr int kFarthestTop = -SHRT_MIN + kScreenHeight + 2 * kClickMarkSize;
 
 // The line in the manager's style, drawn from the glyph cache where it can: plain, that is
 // TTF_RenderUTF8_Solid in white, unless the game asked for smooth text.
@@ -43,7 +54,7 @@ StyledLine renderLine(LayerManager* manager, const char* text) {
 
 // Appends a rendered line, made from the bytes at start; a line without a surface (nothing
 // rendered) adds nothing. Every added line drops the highlight. When the arrays cannot grow
-// the line is freed and not added.
+// the line is freed and not added. A line whose top lies where no box shows it fills the box.
 void appendLine(TextBox* box, const StyledLine& line, int start, int bytes) {
   if (!line.surface) return;
   int needed = box->lineCount + 1;
@@ -55,6 +66,26 @@ void appendLine(TextBox* box, const StyledLine& line, int start, int bytes) {
   box->highlight = -1;
   box->lineInfo[box->lineCount] = {start, bytes, line.left, line.top, line.width, line.height};
   box->lines[box->lineCount++] = line.surface;
+  if (box->linesHeight >= kFarthestTop) box->full = 1;
+  box->linesHeight += line.height;
+}
+
+// A line added to a full box: it lies where no box shows it, so it is only counted. An empty
+// text renders to nothing and adds no line.
+void leaveOut(TextBox* box, const char* text) {
+  if (!text[0]) return;
+  box->highlight = -1;
+  if (box->linesLeftOut < INT_MAX) ++box->linesLeftOut;
+}
+
+// Keeps the first bytes of text for revealing; without the copy the text shows whole.
+void keepText(TextBox* box, const char* text, size_t bytes) {
+  if (bytes >= static_cast<size_t>(INT_MAX)) return;
+  box->text = static_cast<char*>(engineMalloc(bytes + 1));
+  if (!box->text) return;
+  std::memcpy(box->text, text, bytes);
+  box->text[bytes] = '\0';
+  box->textBytes = static_cast<int>(bytes);
 }
 
 void dropCut(TextBox* box) {
@@ -405,22 +436,29 @@ void setText(LayerManager* manager, TextBox* box, const char* text) {
   clearTextBox(manager, box);
   if (text && manager->font) {
     const char* p = text;
-    while (*p) {
+    while (*p && !box->full) {
+      // A newline that starts a line ends an empty one, which adds nothing.
+      if (*p == '\n') {
+        p += std::strspn(p, "\n");
+        continue;
+      }
       int advance = layOutLine(manager, box, text, p);
       if (advance < 0) break;
       p += advance;
     }
-    // Kept for revealing; without the copy the text shows whole.
-    size_t length = std::strlen(text);
-    if (length < static_cast<size_t>(INT_MAX)) box->text = engineStrdup(text);
-    if (box->text) box->textBytes = static_cast<int>(length);
+    // No cut past where the layout stopped could show, so the text is kept only as far.
+    keepText(box, text, static_cast<size_t>(p - text));
   }
   markTextChanged(manager);
 }
 
 void addLine(LayerManager* manager, TextBox* box, const char* text) {
   if (!manager || !box) return;
-  if (text) appendLine(box, renderLine(manager, text), box->textBytes, 0);
+  if (text && box->full) {
+    leaveOut(box, text);
+  } else if (text) {
+    appendLine(box, renderLine(manager, text), box->textBytes, 0);
+  }
   markTextChanged(manager);
 }
 
@@ -429,6 +467,9 @@ void clearTextBox(LayerManager* manager, TextBox* box) {
   for (int i = 0; i < box->lineCount; ++i) SDL_FreeSurface(box->lines[i]);
   box->lineCount = 0;
   box->highlight = -1;
+  box->linesHeight = 0;
+  box->full = 0;
+  box->linesLeftOut = 0;
   dropText(box);
 }
 

@@ -4,6 +4,11 @@
 // makes a box a choice list. Three reader comforts draw here too, each only when a game asks
 // for it: smooth (anti-aliased) lines, a click mark after the text, and a text that is
 // revealed a few characters at a time.
+//
+// A box keeps only the lines that some rectangle could bring onto the screen: the first line
+// whose top lies below the screen even for the highest box ends what it keeps, so that a text
+// or a list of any length costs no more than that. The lines after it are left out: setText
+// lays no further, and addLine only counts them.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -44,6 +49,11 @@ struct TextBox {
   SDL_Surface* cutSurface;  // that line drawn up to the cut, owned; null: nothing of it
   TextBoxLine cutInfo;      // where cutSurface lies
   int markerVisible;
+  // How far the kept lines reach: the next line's top, whether they reach where no
+  // rectangle shows a line (later lines are left out), and how many lines addLine left out.
+  int linesHeight;
+  int full;
+  int linesLeftOut;
 };
 
 TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t width,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -596,6 +597,86 @@ TEST_F(TextBoxTest, DrawingConfinedToAnAreaGivesWhatAWholeDrawingGives) {
       ASSERT_EQ(confined, pixelsOf(manager->screenSurface, 0, 0, 640, 480));
     }
   }
+}
+
+// Every row of the screen, for a box at the top of the screen, far above it and as high as a
+// box goes: the line under the point is the one whose place the row crosses, numbered from
+// the text's first line, and a point just right of the line is under none.
+void expectLinesUnderEveryRow(LayerManager* manager, TextBox* box, int count,
+                              const std::function<int(int)>& widthOf) {
+  int h = box->lineInfo[0].height;
+  for (int boxY : {0, -10000, static_cast<int>(SHRT_MIN)}) {
+    SCOPED_TRACE(boxY);
+    setTextBoxRect(manager, box, 0, static_cast<int16_t>(boxY), 640, 65535);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      int line = (y - boxY) / h;
+      ASSERT_EQ(lineAt(box, 0, y), line < count ? line : -1) << y;
+      if (line < count) {
+        ASSERT_EQ(lineAt(box, widthOf(line), y), -1) << y;
+      }
+    }
+  }
+}
+
+// The highest box shows the rows of its lines as far down as the screen goes.
+TEST_F(TextBoxTest, AListLongerThanAnyBoxCanShowKeepsWhatABoxShows) {
+  const int choices = 20000;
+  auto choice = [](int i) { return "Choice " + std::to_string(i); };
+  TextBox* box = createTextBox(manager, 0, 0, 640, 480);
+  for (int i = 0; i < choices; ++i) addLine(manager, box, choice(i).c_str());
+  int h = box->lines[0]->h;
+  // The lines that some rectangle brings onto the screen, and the one after them.
+  int kept = (-SHRT_MIN + kScreenHeight) / h + 2;
+  EXPECT_LE(box->lineCount, kept + 1);
+  EXPECT_EQ(box->lineCount + box->linesLeftOut, choices);
+  expectLinesUnderEveryRow(manager, box, choices, [&](int i) { return textWidth(choice(i)); });
+  EXPECT_EQ(composeFrame(manager), 0);
+  EXPECT_GT(whitePixels(0, kScreenHeight - h, 640, h), 0);
+  // A highlight on a line left out is kept as given and draws nothing.
+  std::vector<Uint32> before = pixelsOf(manager->screenSurface, 0, 0, 640, kScreenHeight);
+  setHighlight(manager, box, choices - 1);
+  EXPECT_EQ(composeFrame(manager), 0);
+  EXPECT_EQ(box->highlight, choices - 1);
+  EXPECT_EQ(pixelsOf(manager->screenSurface, 0, 0, 640, kScreenHeight), before);
+  // A line added past them still drops the highlight; an empty one adds no line.
+  addLine(manager, box, "");
+  EXPECT_EQ(box->highlight, choices - 1);
+  addLine(manager, box, "A note");
+  EXPECT_EQ(box->highlight, -1);
+  EXPECT_EQ(box->linesLeftOut, choices - box->lineCount + 1);
+  // Clearing the box lets it keep lines again.
+  clearTextBox(manager, box);
+  addLine(manager, box, "Again");
+  EXPECT_EQ(lineWidths(box), widthsOf({"Again"}));
+}
+
+// A message longer than any box shows is laid out, and kept for revealing, only as far as a
+// box shows it, from whatever rectangle the box has when it is set.
+TEST_F(TextBoxTest, AMessageLongerThanAnyBoxCanShowIsLaidOutAsFarAsABoxShows) {
+  const int lines = 100000;
+  auto line = [](int i) { return "Line " + std::to_string(i); };
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += line(i) + "\n";
+  TextBox* box = createTextBox(manager, 0, 0, 640, 480);
+  setText(manager, box, text.c_str());
+  int count = box->lineCount;
+  EXPECT_LE(count, (-SHRT_MIN + kScreenHeight) / box->lines[0]->h + 3);
+  std::vector<std::string> first;
+  size_t bytes = 0;
+  for (int i = 0; i < count; ++i) {
+    first.push_back(line(i));
+    bytes += line(i).size() + 1;
+  }
+  EXPECT_EQ(lineWidths(box), widthsOf(first));
+  EXPECT_EQ(box->textBytes, static_cast<int>(bytes));
+  expectLinesUnderEveryRow(manager, box, lines, [&](int i) { return textWidth(line(i)); });
+  // A cut past what is kept shows the text whole, as the lines it falls in are left out.
+  setTextRevealed(manager, box, static_cast<int>(text.size()) - 3);
+  EXPECT_EQ(box->revealed, -1);
+  // A run of newlines between lines, however long, adds no line.
+  setTextBoxRect(manager, box, 0, 0, 640, 480);
+  setText(manager, box, ("A" + std::string(1000000, '\n') + "B").c_str());
+  EXPECT_EQ(lineWidths(box), widthsOf({"A", "B"}));
 }
 
 // invertRect on surfaces of every pixel size: the complement lands in the target, clipped at

@@ -3,9 +3,13 @@
 // disk through descriptors the writer opened itself, since libxml2 unescapes "%41" and the
 // like in a file name it is handed and would write somewhere else. The path is followed through
 // symbolic links to the file a plain write would change, so that a link stays a link and its
-// target is replaced. What stands there must be a regular file the player may write: a plain
-// write into a pipe, a device or a directory is no save, and one into a file the player made
-// read-only fails, so neither is replaced here either. Temporary files that an earlier process
+// target is replaced. That file must lie in the working folder: a game is a stranger's, and a
+// save it ships as a link to a file elsewhere (the reader's profile, say) or a dangling link
+// out of the folder would otherwise have that file written over or made; the folder holding
+// the target is resolved to its real path and must be the working folder's or one below it.
+// What stands there must be a regular file the player may write: a plain write into a pipe, a
+// device or a directory is no save, and one into a file the player made read-only fails, so
+// neither is replaced here either. Temporary files that an earlier process
 // left beside the target when it crashed or was killed are removed; those of processes still
 // running are left alone. Then a temporary file with a name of its own is created beside the
 // target (exclusively, so nothing already there is followed or reused), the bytes are written
@@ -88,6 +92,7 @@ constexpr char kChanged[] = "the written file reads back other than the save";
 constexpr char kNotAFile[] = "the save is not a regular file";
 constexpr char kReadOnly[] = "the save file is read-only";
 constexpr char kNoMemory[] = "out of memory";
+constexpr char kOutside[] = "the save leads out of the working folder";
 
 void reportFailure(const char* path, const Failure& failure, bool written) {
   const char* reason = failure.reason;
@@ -203,6 +208,21 @@ bool resolveTarget(const char* path, std::string* target, struct stat* status, b
   }
   errno = ELOOP;
   return false;
+}
+
+// True when the folder that holds target lies in the working folder, by real paths: the links
+// a game ships may lead anywhere (by an absolute name, by "..", or through a linked folder),
+// and what they say is not where they lead. A plain name in the working folder passes.
+bool liesInWorkingFolder(const std::string& target, Failure* failure) {
+  char folder[PATH_MAX];
+  char directory[PATH_MAX];
+  if (!realpath(".", folder) || !realpath(directoryOf(target).c_str(), directory)) {
+    return failWithErrno(failure);
+  }
+  size_t length = std::strlen(folder);
+  bool inside = std::strncmp(directory, folder, length) == 0 &&
+                (directory[length] == '\0' || directory[length] == '/' || length == 1);
+  return inside || failBecause(failure, kOutside);
 }
 
 // Opens the existing target for writing, as a plain write would, without truncating it and
@@ -484,6 +504,7 @@ int replaceFile(xmlDocPtr document, const Bytes& bytes, const char* path, std::s
     failWithErrno(failure);
     return ReplacedNot;
   }
+  if (!liesInWorkingFolder(*target, failure)) return ReplacedNot;
   Descriptor existing;
   if (replacing && !openExistingTarget(*target, old, &existing, failure)) return ReplacedNot;
   removeLeftovers(*target);

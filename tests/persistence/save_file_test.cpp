@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "resources/xml_query.h"
+#include "support/child_process.h"
 #include "support/diagnostic_log.h"
 #include "support/files.h"
 
@@ -625,4 +626,124 @@ TEST(SaveFile, AFullDiskNeverCutsASaveWrittenInPlace) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(readFile("locked/Save.xml"), previous);
   EXPECT_EQ(fileCount("locked"), 1);
+}
+
+namespace {
+
+// A file outside the working folder that no save may touch: its bytes and its modification
+// time (set far in the past, so that any write shows) are compared after the save.
+struct Sentinel {
+  std::string path;
+  std::string bytes;
+  struct timespec modified;
+};
+
+Sentinel makeSentinel(const std::string& path) {
+  Sentinel sentinel = {path, "export PATH=/usr/bin\n", {1000000000, 0}};
+  writeFile(path, sentinel.bytes);
+  const struct timespec times[2] = {sentinel.modified, sentinel.modified};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  return sentinel;
+}
+
+bool untouched(const Sentinel& sentinel) {
+  struct stat status;
+  return stat(sentinel.path.c_str(), &status) == 0 && readFile(sentinel.path) == sentinel.bytes &&
+         status.st_mtim.tv_sec == sentinel.modified.tv_sec &&
+         status.st_mtim.tv_nsec == sentinel.modified.tv_nsec;
+}
+
+// Plays in the folder "play" of the test's own folder, beside a folder "outside".
+struct PlayFolder {
+  std::filesystem::path home = std::filesystem::current_path();
+  PlayFolder() {
+    std::filesystem::create_directories("outside");
+    std::filesystem::create_directories("play/data");
+    std::filesystem::current_path("play");
+  }
+  ~PlayFolder() { std::filesystem::current_path(home); }
+};
+
+}  // namespace
+
+// A game may ship a save as a link. The writer follows it only to a file whose folder, by its
+// real path, lies in the working folder: a link out of the folder, by an absolute name, by
+// "..", at the end of a chain or through a linked folder, and a dangling one that would make a
+// file out there, fail the save with nothing written; a chain that ends inside still works.
+TEST(SaveFile, NeverWritesThroughALinkOutOfTheWorkingFolder) {
+  PlayFolder play;
+  const std::string outside = (play.home / "outside").string();
+  const std::string inside = std::filesystem::current_path().string();
+  Sentinel profile = makeSentinel("../outside/.profile");
+  ASSERT_EQ(symlink("../outside", "linked"), 0);
+  struct Link {
+    std::string path;
+    std::string text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Link> links;  // the first is the save
+    const char* written;      // the file inside that the save replaces, or null: refused
+  };
+  const Case cases[] = {
+      {"absolute", {{"GlobalSave.xml", outside + "/.profile"}}, nullptr},
+      {"up and out", {{"LocalSave01.xml", "../outside/.profile"}}, nullptr},
+      {"dangling", {{"QuickSave.xml", "../outside/made.xml"}}, nullptr},
+      {"dangling absolute", {{"ReadSet.xml", outside + "/made.xml"}}, nullptr},
+      {"chain out",
+       {{"WindowScale.xml", "data/hop.xml"}, {"data/hop.xml", "../../outside/.profile"}},
+       nullptr},
+      {"linked folder", {{"LocalSave02.xml", "linked/.profile"}}, nullptr},
+      {"chain back in",
+       {{"LocalSave03.xml", "../outside/hop.xml"},
+        {"../outside/hop.xml", inside + "/data/Real.xml"}},
+       "data/Real.xml"},
+  };
+  writeFile("data/Real.xml", "old");
+  DocumentPtr document = makeDocument("New");
+  for (const Case& c : cases) {
+    for (const Link& link : c.links) ASSERT_EQ(symlink(link.text.c_str(), link.path.c_str()), 0);
+    const std::string save = c.links[0].path;
+    std::string logged = logWrittenDuring(true, [&] {
+      EXPECT_EQ(saveDocumentAtomically(document.get(), save.c_str()), c.written ? 0 : 1) << c.what;
+    });
+    EXPECT_TRUE(untouched(profile)) << c.what;
+    EXPECT_FALSE(fileExists("../outside/made.xml")) << c.what;
+    for (const Link& link : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(link.path)) << c.what;
+      EXPECT_EQ(std::filesystem::read_symlink(link.path).string(), link.text) << c.what;
+    }
+    if (c.written) {
+      EXPECT_EQ(readFile(c.written), documentBytes("New")) << c.what;
+      EXPECT_EQ(logged, "") << c.what;
+    } else {
+      EXPECT_EQ(logged, "tirnel: " + save +
+                            ": error P701: the save could not be written: the "
+                            "save leads out of the working folder\n")
+          << c.what;
+    }
+  }
+  EXPECT_EQ(temporaryCount(".."), 0);
+}
+
+// Under a file size limit the system stops a write past it with SIGXFSZ, which the program
+// ignores; the write then fails as on a full disk, and the save fails with the old file kept
+// and no temporary file left.
+TEST(SaveFile, AFileSizeLimitFailsTheSaveAsAFullDiskDoes) {
+  const std::string previous = "<?xml version=\"1.0\"?>\n<Old>kept</Old>\n";
+  writeFile("Save.xml", previous);
+  DocumentPtr document = makeDocument("AMuchLongerRootElement");
+  ChildResult result = runInChild(
+      [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlim_t limit = previous.size() + 10;
+        struct rlimit size = {limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) return 2;
+        return saveDocumentAtomically(document.get(), "Save.xml");
+      },
+      30);
+  EXPECT_TRUE(result.exited) << describe(result, 30);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(readFile("Save.xml"), previous);
+  EXPECT_EQ(fileCount(), 1);
 }

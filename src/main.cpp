@@ -1,9 +1,11 @@
 // The program entry: the engine is wired together here, and everything else happens in
 // runProgram. The only arguments it knows are --version and --help, which answer before SDL
 // is started; any other argument is ignored, as a game has always been played without any.
+// Before anything, the process is made sure of its standard streams (process_start.h).
 #include <cstdio>
 #include <cstring>
 
+#include "core/process_start.h"
 #include "core/program.h"
 #include "player/engine_wiring.h"
 
@@ -12,6 +14,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  prepareProcess();
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     std::puts("tirnel " TIRNEL_VERSION);
     return 0;

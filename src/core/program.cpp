@@ -21,10 +21,16 @@
 // sleeps only as long as no frame has work: an idle reader costs a pass a second, not 200.
 // A stop signal only raises a flag and writes to the wake pipe; the loop looks at the flag
 // before and after every frame and ends as for the close button, global save and all.
+//
+// The program holds the working folder's lock (folder_lock.h) from before start-up to the
+// end, and a second play in the same folder ends at once with status 1. When the X server goes
+// away, Xlib ends the process from inside a call; the program is told first and writes what
+// the play keeps (lasting_writes.h), within a bound, before it ends with status 1.
 #include "core/program.h"
 
 #include <SDL/SDL_mixer.h>
 #include <SDL/SDL_ttf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -37,7 +43,9 @@
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/engine_random.h"
+#include "core/folder_lock.h"
 #include "core/input.h"
+#include "core/lasting_writes.h"
 #include "core/scheduler.h"
 #include "core/startup_log.h"
 #include "core/wake_signal.h"
@@ -367,6 +375,28 @@ void sleepBeforeNextPass() {
   }
 }
 
+// How long the end after a lost display may take to write what the play keeps; a disk that
+// hangs must not keep a play without a window running on.
+constexpr unsigned kLostDisplayEndSeconds = 10;
+
+void endAtOnce(int) { _exit(1); }
+
+// The window system went away: nothing of SDL can be closed any more, since every step of
+// that talks to the lost server. What the play keeps is written, within the bound, and the
+// process ends with status 1.
+void endWithoutDisplay() {
+  struct sigaction action = {};
+  action.sa_handler = endAtOnce;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  alarm(kLostDisplayEndSeconds);
+  tellReader("the display was lost", "the connection to the X server ended");
+  writeWhatOutlivesThePlay();
+  unlockWorkingFolder();
+  std::fflush(nullptr);
+  _exit(1);
+}
+
 // SDL with video and audio. When the log asks for reasons, the two are brought up one after
 // the other, so that a missing sound driver is reported as the audio step rather than as SDL
 // as a whole; otherwise in the one call the engine has always made.
@@ -400,6 +430,7 @@ int startEngine() {
   if (!display) return failStartup("cannot open the 640x480 window", SDL_GetError(), true);
   SDL_WM_SetCaption(" - Tirnel", nullptr);
   findWhatToWaitOn();
+  catchLostDisplay(endWithoutDisplay);
   if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 4096) != 0) {
     return failStartup("cannot open the audio device", Mix_GetError(), true);
   }
@@ -441,6 +472,14 @@ void shutdownEngine() {
 }
 
 int runProgram() {
+  // A second play in the folder would lose the first one's globals; it starts nothing.
+  if (lockWorkingFolder() == FolderLockHeld) {
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "another play holds %s; quit that one first",
+                  kFolderLockName);
+    tellReader("the game is already running in this folder", detail);
+    return 1;
+  }
   catchStopSignals();
   int status = 1;
   if (startEngine() == 0) {
@@ -450,6 +489,7 @@ int runProgram() {
     status = 0;
   }
   restoreStopSignals();
+  unlockWorkingFolder();
   return status;
 }
 

@@ -12,8 +12,11 @@ bool startupLogOn() {
 }
 
 void logStartupFailure(const char* step, const char* detail) {
-  if (!startupLogOn()) return;
+  if (startupLogOn()) tellReader(step, detail);
+}
+
+void tellReader(const char* what, const char* detail) {
   if (!detail || detail[0] == '\0') detail = "no reason given";
-  std::fprintf(stderr, "tirnel: %s: %s\n", step, detail);
+  std::fprintf(stderr, "tirnel: %s: %s\n", what, detail);
   std::fflush(stderr);
 }

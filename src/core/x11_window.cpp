@@ -10,6 +10,10 @@
 // with XMoveWindow; a window manager takes the position asked for as the place of a point of
 // the frame that the window's gravity names (ICCCM), so the position is worked out from the
 // frame's top-left corner by that gravity. Without a window manager the move is the move.
+//
+// When the server goes away, Xlib calls the IO error handler set with XSetIOErrorHandler and
+// ends the process once it returns. The engine's handler runs what the program handed it and
+// then ends the process itself.
 #include "core/x11_window.h"
 
 #if __has_include(<X11/Xlib.h>) && __has_include(<X11/Xutil.h>)
@@ -18,6 +22,7 @@
 #include <SDL/SDL_loadso.h>
 #include <SDL/SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +41,7 @@ struct Xlib {
   decltype(&XTranslateCoordinates) translateCoordinates;
   decltype(&XMoveWindow) moveWindow;
   decltype(&XGetWMNormalHints) getWMNormalHints;
+  decltype(&XSetIOErrorHandler) setIOErrorHandler;
 };
 
 template <typename Function>
@@ -57,7 +63,8 @@ bool openXlib(Xlib* x) {
       find(x->library, "XConnectionNumber", &x->connectionNumber) &&
       find(x->library, "XTranslateCoordinates", &x->translateCoordinates) &&
       find(x->library, "XMoveWindow", &x->moveWindow) &&
-      find(x->library, "XGetWMNormalHints", &x->getWMNormalHints)) {
+      find(x->library, "XGetWMNormalHints", &x->getWMNormalHints) &&
+      find(x->library, "XSetIOErrorHandler", &x->setIOErrorHandler)) {
     return true;
   }
   SDL_UnloadObject(x->library);
@@ -151,7 +158,24 @@ int gravityOffset(int gravity, bool across, int before, int after) {
   return halves * (before + after) / 2;
 }
 
+DisplayLost displayLost = nullptr;
+
+// Xlib's IO error handler, which must not return: Xlib would end the process itself.
+int endForLostDisplay(Display*) {
+  if (displayLost) displayLost();
+  _exit(1);
+}
+
 }  // namespace
+
+void catchLostDisplay(DisplayLost lost) {
+  Display* display;
+  Window window;
+  const Xlib* x = sdlWindow(&display, &window) ? xlib() : nullptr;
+  if (!x) return;
+  displayLost = lost;
+  x->setIOErrorHandler(endForLostDisplay);
+}
 
 void coverScreenWithoutWindowManager() {
   Display* display;
@@ -238,6 +262,8 @@ void moveFramedWindow(int x, int y) {
 }
 
 #else
+
+void catchLostDisplay(DisplayLost) {}
 
 void coverScreenWithoutWindowManager() {}
 

@@ -7,6 +7,8 @@
 // A window that changes its scale must stay on the screen; the usable area and the window's
 // frame come from the properties a window manager keeps for its clients (_NET_WORKAREA,
 // _NET_FRAME_EXTENTS), and the window is moved by asking for the move as any client would.
+//
+// A lost X server ends the process from inside Xlib; the engine asks to be told first.
 #pragma once
 
 #include "core/window_scale.h"
@@ -15,6 +17,14 @@
 // manager, moves it to the top-left corner and sizes it to the whole screen. Does nothing on
 // other video drivers or when a window manager runs (it answers SDL's request on its own).
 void coverScreenWithoutWindowManager();
+// What runs when the connection to the X server is lost: Xlib then calls its IO error handler
+// and ends the process when that returns (SDL's handler, where it sets one, ends it as well).
+// Installs a handler that calls lost and then ends the process with status 1 at once, without
+// the exit handlers, which would only talk to the lost server. Installed once SDL has opened
+// its window, so that it replaces whatever SDL set while starting. Does nothing on other video
+// drivers.
+using DisplayLost = void (*)();
+void catchLostDisplay(DisplayLost lost);
 // The descriptor of the X server connection SDL's window uses, for the main loop to wait on
 // for input; -1 on other video drivers (or without Xlib).
 int displayConnection();

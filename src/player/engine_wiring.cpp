@@ -1,9 +1,11 @@
 #include "player/engine_wiring.h"
 
 #include "core/engine_context.h"
+#include "core/lasting_writes.h"
 #include "core/scheduler.h"
 #include "persistence/global_save.h"
 #include "player/audio.h"
+#include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "presentation/font_path.h"
 #include "presentation/frame_due.h"
@@ -25,6 +27,17 @@ const EngineServices kEngineServices = {
     screenSurface,   stopAudio,      takeChangedArea,    startFontSearch,
 };
 
+// What a play keeps when it cannot end normally: the globals and the read marks of the
+// scenario being played, written as a normal end writes them.
+void writeScenarioKeeps() {
+  for (Task* task = headTask(); task; task = task->next) {
+    if (task->state != TaskActive || task->onFinish != finishScenario || !task->userData) continue;
+    auto* data = static_cast<ScenarioTask*>(task->userData);
+    if (data->script) (void)saveGlobalSave(data->script);
+    if (data->comforts) comfortsSaved(data);
+  }
+}
+
 }  // namespace
 
 void wireEngine() {
@@ -32,4 +45,5 @@ void wireEngine() {
   setBuiltInOperations(startScenarioOnFirstFrame, startPresenting);
   setDueTimeSource(presentationDueTime);
   setGlobalSaveReader(loadGlobalSave);
+  setLastingWrite(writeScenarioKeeps);
 }

@@ -6,6 +6,7 @@
 
 // Registers the game archives, the layer manager and the audio stop as the engine context's
 // services, the scenario's start as the head's first frame, the presenting of frames as the
-// tail's, the picture's next due time as the scheduler's, and the global save's reader for
-// every script context made.
+// tail's, the picture's next due time as the scheduler's, the global save's reader for every
+// script context made, and the writing of the scenario's globals and read marks as what must
+// outlive a play that cannot end normally.
 void wireEngine();

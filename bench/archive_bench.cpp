@@ -4,7 +4,17 @@
 // tar files of 100, 10,000 and 100,000 members, each size the reference of the others, beside
 // a comparison of every name in order; opening a tar file of 10,000 members beside reading
 // the whole file once with fread. Fixtures are made once in a temporary directory.
+//
+// Opening hostile archives, each beside the least the same run can do with the same files: a
+// sparse tar file of 4 GiB of zeros, a tar file of a million empty members beside reading its
+// first 128 MiB (the headers the bound on members lets the pass take) with fread, and a folder
+// of a million empty files beside listing its names with readdir. Each reports the memory the
+// open archive holds (malloc's bytes in use while it is open, mapped blocks included) and the
+// entries it kept.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -305,8 +315,126 @@ void BM_ReferenceFreadTar(benchmark::State& state) {
   }
 }
 
+// ---- Hostile archives ----
+
+constexpr int kMillion = 1000000;
+
+// A tar file of 4 GiB that holds nothing but zeros, as ftruncate makes it: no disk is used.
+const std::string& sparseTar() {
+  static const std::string path = [] {
+    std::string made = benchDirectory() + "/sparse-ma";
+    int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ftruncate(fd, 4LL << 30) != 0) std::abort();
+    close(fd);
+    return made;
+  }();
+  return path;
+}
+
+// A tar file of a million empty members, written header by header (512 MB).
+const std::string& millionMemberTar() {
+  static const std::string path = [] {
+    std::string made = benchDirectory() + "/million-members";
+    std::string header = makeTar({TarMember("m", "")}, TarOptions{false, 0});
+    FILE* file = std::fopen(made.c_str(), "wb");
+    if (!file) std::abort();
+    for (int i = 0; i < kMillion; ++i) {
+      std::string name = "voice/v" + std::to_string(i) + ".ogg";
+      std::memset(header.data(), 0, 100);
+      std::memcpy(header.data(), name.data(), name.size());
+      std::fwrite(header.data(), 1, header.size(), file);
+    }
+    std::fclose(file);
+    return made;
+  }();
+  return path;
+}
+
+// A folder of a million empty files.
+const std::string& millionFileFolder() {
+  static const std::string path = [] {
+    std::string made = benchDirectory() + "/sa";
+    mkdir(made.c_str(), 0755);
+    int dir = open(made.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0) std::abort();
+    for (int i = 0; i < kMillion; ++i) {
+      std::string name = "s" + std::to_string(i) + ".ogg";
+      int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT, 0644);
+      if (fd < 0) std::abort();
+      close(fd);
+    }
+    close(dir);
+    return made;
+  }();
+  return path;
+}
+
+// malloc's bytes in use, the large blocks it maps apart included.
+long long heapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return static_cast<long long>(info.uordblks) + static_cast<long long>(info.hblkhd);
+}
+
+// Opening and destroying the archive, with what the open archive holds as counters.
+void openHostile(benchmark::State& state, const std::string& path) {
+  long long held = 0;
+  int entries = 0;
+  for (auto _ : state) {
+    long long before = heapInUse();
+    Archive* archive = openGameArchive(path.c_str());
+    held = heapInUse() - before;
+    entries = archiveEntryCount(archive);
+    archiveDestroy(archive);
+  }
+  state.counters["entries"] = entries;
+  state.counters["heldMiB"] = static_cast<double>(held) / (1 << 20);
+}
+
+void BM_OpenSparseTar4GiB(benchmark::State& state) { openHostile(state, sparseTar()); }
+
+void BM_OpenTarOfAMillionMembers(benchmark::State& state) {
+  openHostile(state, millionMemberTar());
+}
+
+void BM_OpenFolderOfAMillionFiles(benchmark::State& state) {
+  openHostile(state, millionFileFolder());
+}
+
+// The reference: the first range(0) MiB of the million-member tar file read with fread.
+void BM_ReferenceFreadTarHeaders(benchmark::State& state) {
+  const std::string& path = millionMemberTar();
+  std::vector<char> buffer(kChunk);
+  const size_t wanted = static_cast<size_t>(state.range(0)) << 20;
+  for (auto _ : state) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    size_t total = 0;
+    for (size_t got; total < wanted && (got = std::fread(buffer.data(), 1, kChunk, file)) > 0;) {
+      total += got;
+    }
+    std::fclose(file);
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+// The reference: the names of the million-file folder, listed with readdir and nothing else.
+void BM_ReferenceReaddirMillionFiles(benchmark::State& state) {
+  const std::string& path = millionFileFolder();
+  for (auto _ : state) {
+    DIR* dir = opendir(path.c_str());
+    int count = 0;
+    while (readdir(dir)) ++count;
+    closedir(dir);
+    benchmark::DoNotOptimize(count);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenSparseTar4GiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceFreadTarHeaders)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTarOfAMillionMembers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceReaddirMillionFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFolderOfAMillionFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindEntry)->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_ReferenceCompareInOrder)->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_FindEntryShuffled)->Arg(100)->Arg(10000)->Arg(100000);

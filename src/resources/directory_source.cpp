@@ -217,9 +217,9 @@ DirectorySource* createSourceState(const char* name) {
 // A game's folder holds one file per picture, sound or scenario file. Large commercial games
 // ship some thousands of pictures per archive, and a fully voiced one some tens of thousands of
 // voice clips, with names of a few dozen bytes; 262,144 entries and 16 MiB of names (64 bytes
-// for each of them) is several times the largest, and bounds what a hostile folder can make
-// the engine hold. Items of any kind (subdirectories and the like included) are read up to
-// four times as many as entries may be kept.
+// for each of them) is several times the largest, and holds what a hostile folder can make the
+// engine keep to some 26 MiB with short names, some 60 MiB with the longest. Items of any kind
+// (subdirectories and the like included) are read up to four times as many as entries may be kept.
 const DirectoryBounds kDirectoryBounds = {1 << 18, 16LL << 20, 1 << 20};
 
 int probeDirectory(const char* name) {

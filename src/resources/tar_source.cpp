@@ -1,11 +1,17 @@
-// A tar archive is an index of its members (data offset, size, and the header block itself,
-// whose first field is the name) over a file that stays open. The index is built in one pass:
-// a block with an empty name is passed over, any other block is a member whose data follows it
-// and whose size says how many blocks to skip. A name filling all 100 bytes of its field ends
-// there; it never runs on into the next field. The pass reads the file in large pieces and
-// takes the headers that lie inside a piece from it, so a file of many small members costs a
-// read per piece rather than a seek and a read per member; a member too large for the piece
-// is stepped over by reading the next piece from where the next header lies.
+// A tar archive is an index of its members (data offset, size and the header's name field)
+// over a file that stays open. The index is built in one pass: a block with an empty name is
+// passed over, any other block is a member whose data follows it and whose size says how many
+// blocks to skip. A name filling all 100 bytes of its field ends there; it never runs on into
+// the next field. The pass reads the file in large pieces and takes the headers that lie inside
+// a piece from it, so a file of many small members costs a read per piece rather than a seek
+// and a read per member; a member too large for the piece is stepped over by reading the next
+// piece from where the next header lies.
+//
+// The pass is bounded (kTarBounds), so that neither a file's size nor its number of members
+// sets what opening it costs: it keeps at most so many members, passes over at most so many
+// empty blocks in all (a sparse file of gigabytes of zeros is read no further than that), and
+// reads ahead in large pieces only while a budget of bytes lasts, one block per header after
+// it. The budget changes only how the headers are read, never which members are found.
 //
 // A member's size is what its header claims, cut to the bytes the file really holds after
 // the header: a damaged or cut-short file cannot make a reader expect (or allocate for) more
@@ -47,8 +53,8 @@ TarSource* stateOf(Archive* archive) { return static_cast<TarSource*>(archive->s
 
 const char* memberNameAt(const void* owner, int index, size_t* length) {
   const TarIndexEntry& entry = static_cast<const TarSource*>(owner)->index[index];
-  *length = strnlen(entry.header, kTarNameLength);
-  return entry.header;
+  *length = strnlen(entry.name, kTarNameLength);
+  return entry.name;
 }
 
 int tarFindEntry(Archive* archive, const char* name) {
@@ -175,6 +181,8 @@ struct ScanPiece {
   long long capacity;  // bytes' size: a large piece, or one block when memory is short
   long long start;     // file offset of bytes[0]
   long long length;
+  long long aheadLeft;  // bytes that may still be read in large pieces
+  long long* bytesRead;
 };
 
 // Copies the block at offset into header, reading the piece that starts there when the block
@@ -182,10 +190,13 @@ struct ScanPiece {
 bool readBlock(ScanPiece* piece, long long offset, char* header) {
   if (offset < piece->start || offset + kTarBlockSize > piece->start + piece->length) {
     long long wanted = piece->fileSize - offset;
-    if (wanted > piece->capacity) wanted = piece->capacity;
+    long long room = piece->aheadLeft >= piece->capacity ? piece->capacity : kTarBlockSize;
+    if (wanted > room) wanted = room;
     piece->start = offset;
     piece->length = static_cast<long long>(
         readFileAt(piece->file, offset, piece->bytes, static_cast<size_t>(wanted)));
+    *piece->bytesRead += piece->length;
+    piece->aheadLeft -= piece->aheadLeft >= piece->length ? piece->length : piece->aheadLeft;
     if (piece->length < kTarBlockSize) return false;
   }
   std::memcpy(header, piece->bytes + (offset - piece->start), kTarBlockSize);
@@ -193,39 +204,61 @@ bool readBlock(ScanPiece* piece, long long offset, char* header) {
 }
 
 // Scans the header blocks once. The scan ends at the last whole block, when the index cannot
-// grow, or at a size that no entry can have, since the members after it cannot be located.
-void scanHeaders(TarSource* source, ScanPiece* piece) {
+// grow, at a size that no entry can have (the members after it cannot be located), or at one
+// of the bounds.
+void scanHeaders(TarSource* source, ScanPiece* piece, const TarBounds* bounds) {
+  char header[kTarBlockSize];
   long long offset = 0;
-  while (piece->fileSize - offset >= kTarBlockSize) {
-    if (!reserveSlot(source)) return;
-    TarIndexEntry& entry = source->index[source->count];
-    if (!readBlock(piece, offset, entry.header)) return;
-    if (entry.header[0] == '\0') {
+  int emptyBlocks = 0;
+  while (piece->fileSize - offset >= kTarBlockSize && source->count < bounds->members) {
+    if (!readBlock(piece, offset, header)) return;
+    if (header[0] == '\0') {
+      if (++emptyBlocks > bounds->emptyBlocks) return;
       offset += kTarBlockSize;
       continue;
     }
-    int size = tarHeaderSize(entry.header);
-    if (size < 0) return;
+    int size = tarHeaderSize(header);
+    if (size < 0 || !reserveSlot(source)) return;
+    TarIndexEntry& entry = source->index[source->count];
+    std::memcpy(entry.name, header, kTarNameLength);
     entry.dataOffset = static_cast<long>(offset + kTarBlockSize);
     long long held = piece->fileSize - entry.dataOffset;
     entry.size = size < held ? size : static_cast<int>(held);
     long long blocks = 1 + size / kTarBlockSize + (size % kTarBlockSize != 0 ? 1 : 0);
     offset += blocks * kTarBlockSize;
-    addIndexedName(&source->names, entry.header, strnlen(entry.header, kTarNameLength));
+    addIndexedName(&source->names, entry.name, strnlen(entry.name, kTarNameLength));
     source->count++;
   }
 }
 
-void buildIndex(TarSource* source, long long fileSize) {
+void buildIndex(TarSource* source, long long fileSize, const TarBounds* bounds) {
   unsigned char block[kTarBlockSize];
   auto* large = static_cast<unsigned char*>(engineMalloc(kScanPieceSize));
-  ScanPiece piece = {
-      source->file, fileSize, large ? large : block, large ? kScanPieceSize : kTarBlockSize, 0, 0};
-  scanHeaders(source, &piece);
+  ScanPiece piece = {source->file,
+                     fileSize,
+                     large ? large : block,
+                     large ? kScanPieceSize : kTarBlockSize,
+                     0,
+                     0,
+                     bounds->readAhead,
+                     &source->scanBytesRead};
+  scanHeaders(source, &piece, bounds);
   engineFree(large);
 }
 
 }  // namespace
+
+// A game's archive holds one member per picture, sound or scenario file: large commercial
+// games ship some thousands of pictures, and a fully voiced one some tens of thousands of voice
+// clips, so 262,144 members is several times the largest, and holds the index of a hostile file
+// to some 45 MiB with names as a game has them (112 bytes a member, and its name in the hash
+// table), some 70 MiB with names of 100 bytes. A tar file ends with two zero blocks and is
+// padded to its record size (10 KiB by default); 32,768 empty blocks (16 MiB of zeros) in all
+// pass over the ends of hundreds of tar files joined into one. Reading ahead in 64 KiB pieces
+// stops after 64 MiB, which takes every header of an archive of small members at one read a
+// piece; after it the pass reads 512 bytes per header, so a file of members with large data
+// (on a sparse file, a few bytes of disk each) is read no further than its headers.
+const TarBounds kTarBounds = {1 << 18, 1 << 15, 64LL << 20};
 
 int tarHeaderSize(const char* header) {
   long long sum = 0;
@@ -243,7 +276,10 @@ int probeTar(const char* name) {
   return std::fread(block, kTarBlockSize, 1, file.get()) == 1 ? 1 : 0;
 }
 
-Archive* openTarSource(const char* name) {
+Archive* openTarSource(const char* name) { return openTarSourceWithin(name, &kTarBounds); }
+
+Archive* openTarSourceWithin(const char* name, const TarBounds* bounds) {
+  if (!bounds) return nullptr;
   long long fileSize = 0;
   FileHandle file(openRegularFile(name, &fileSize));
   if (!file) return nullptr;
@@ -261,7 +297,7 @@ Archive* openTarSource(const char* name) {
   source->openIndex = -1;
   source->file = file.release();
   initNameIndex(&source->names, source, memberNameAt);
-  buildIndex(source, fileSize);
+  buildIndex(source, fileSize, bounds);
   archive->state = source;
   archive->ops = &tarOps;
   return archive;

@@ -1,5 +1,6 @@
 #include "resources/tar_source.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ namespace {
 std::vector<std::string> entryNames(const TarSource* source) {
   std::vector<std::string> names;
   for (int i = 0; i < source->count; ++i) {
-    names.emplace_back(source->index[i].header, strnlen(source->index[i].header, 100));
+    names.emplace_back(source->index[i].name, strnlen(source->index[i].name, 100));
   }
   return names;
 }
@@ -324,6 +325,63 @@ TEST(TarSource, IndexThatCannotGrowStopsTheScan) {
     archiveDestroy(archive);
   }
   EXPECT_EQ(counts, (std::set<size_t>{1, 2, 3}));
+}
+
+// A sparse file of gigabytes of zeros (a few bytes of disk) costs no more to open than its
+// bound on empty blocks: the member after them is not looked for.
+TEST(TarSource, GigabytesOfZerosAreReadOnlyAsFarAsTheBoundOnEmptyBlocks) {
+  constexpr long long kSparseSize = 4LL << 30;
+  std::string member = makeTar({{"late", "found"}}, TarOptions{false, 0});
+  int fd = open("ma", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, kSparseSize), 0);
+  ASSERT_EQ(pwrite(fd, member.data(), member.size(), kSparseSize),
+            static_cast<ssize_t>(member.size()));
+  close(fd);
+  Archive* archive = openTarSource("ma");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(archiveEntryCount(archive), 0);
+  long long scanned = 512LL * (kTarBounds.emptyBlocks + 1);
+  EXPECT_GE(tarOf(archive)->scanBytesRead, scanned);
+  EXPECT_LE(tarOf(archive)->scanBytesRead, scanned + 65536);
+  archiveDestroy(archive);
+}
+
+TEST(TarSource, ThePassOverTheHeadersStopsAtItsBounds) {
+  TarOptions fourZeroBlocks;
+  fourZeroBlocks.endBlocks = 4;
+  // a, b, four zero blocks, c (two blocks of data), d, two zero blocks.
+  std::string tar = makeTar({{"a", ""}, {"b", "b"}}, fourZeroBlocks) +
+                    makeTar({{"c", std::string(600, 'c')}, {"d", "d"}});
+  writeFile("t.tar", tar);
+  const long long blocks = tar.size() / 512;
+  struct Case {
+    const char* what;
+    TarBounds bounds;
+    std::vector<std::string> names;
+    long long bytesRead;  // -1: not looked at
+  } cases[] = {
+      {"members", {3, 100, 1 << 20}, {"a", "b", "c"}, -1},
+      {"empty blocks in all", {100, 5, 1 << 20}, {"a", "b", "c", "d"}, -1},
+      {"empty blocks cut", {100, 3, 1 << 20}, {"a", "b"}, -1},
+      // Without reading ahead, every header and empty block is read alone, data never.
+      {"read ahead", {100, 100, 0}, {"a", "b", "c", "d"}, 512LL * (blocks - 4)},
+      {"the engine's", kTarBounds, {"a", "b", "c", "d"}, 512LL * blocks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Archive* archive = openTarSourceWithin("t.tar", &c.bounds);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(entryNames(tarOf(archive)), c.names);
+    if (c.bytesRead >= 0) {
+      EXPECT_EQ(tarOf(archive)->scanBytesRead, c.bytesRead);
+    }
+    for (const std::string& name : c.names) {
+      std::string data = name == "a" ? "" : name == "c" ? std::string(600, 'c') : name;
+      EXPECT_EQ(readEntry(archive, name.c_str()), data);
+    }
+    archiveDestroy(archive);
+  }
 }
 
 }  // namespace

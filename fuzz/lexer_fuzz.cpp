@@ -8,7 +8,9 @@
 // the statements it executes reads one hundreds of thousands of times
 // (ExecutionRegression.AnAdvanceReadsItsFilesABoundedNumberOfTimes). As a backstop, so that
 // such a circle cannot take every run's time, the archive refuses to open anything after
-// kOpensPerAdvance opens in one advance, far more than an advance may load.
+// kOpensPerAdvance opens in one advance, far more than an advance may load. The archive also
+// counts the bytes asked of each open entry: the lexer may ask no more of one file than its
+// bound on a file's bytes and one more.
 #include <libxml/xmlerror.h>
 
 #include <cstdint>
@@ -82,19 +84,32 @@ struct CountingArchive {
   Archive archive;
   Archive* inner;
   int opens;
+  long long bytesAsked;  // of the open entry, by getChar and read
 };
 
 CountingArchive* countingOf(Archive* a) { return static_cast<CountingArchive*>(a->state); }
 Archive* innerOf(Archive* a) { return countingOf(a)->inner; }
 
+int countOpen(Archive* a, int result) {
+  countingOf(a)->bytesAsked = 0;
+  return result;
+}
+
+void countAsked(Archive* a, long long bytes) {
+  countingOf(a)->bytesAsked += bytes;
+  check(countingOf(a)->bytesAsked <= kScenarioFileByteLimit + 1);
+}
+
 const ArchiveOps kCountingOps = {
     [](Archive* a, const char* name) {
-      return ++countingOf(a)->opens > kOpensPerAdvance ? static_cast<int>(ArchiveNoEntry)
-                                                       : archiveOpenEntry(innerOf(a), name);
+      return ++countingOf(a)->opens > kOpensPerAdvance
+                 ? static_cast<int>(ArchiveNoEntry)
+                 : countOpen(a, archiveOpenEntry(innerOf(a), name));
     },
     [](Archive* a, int index) {
-      return ++countingOf(a)->opens > kOpensPerAdvance ? static_cast<int>(ArchiveNoEntry)
-                                                       : archiveOpenEntryAt(innerOf(a), index);
+      return ++countingOf(a)->opens > kOpensPerAdvance
+                 ? static_cast<int>(ArchiveNoEntry)
+                 : countOpen(a, archiveOpenEntryAt(innerOf(a), index));
     },
     [](Archive* a, const char* name) { return archiveFindEntry(innerOf(a), name); },
     [](Archive* a) { return archiveEntryCount(innerOf(a)); },
@@ -102,8 +117,12 @@ const ArchiveOps kCountingOps = {
       archiveDestroy(innerOf(a));
       delete countingOf(a);
     },
-    [](Archive* a) { return archiveGetChar(innerOf(a)); },
+    [](Archive* a) {
+      countAsked(a, 1);
+      return archiveGetChar(innerOf(a));
+    },
     [](Archive* a, void* buffer, int size, int count) {
+      countAsked(a, static_cast<long long>(size > 0 ? size : 0) * (count > 0 ? count : 0));
       return archiveRead(innerOf(a), buffer, size, count);
     },
     [](Archive* a, int offset, int origin) { return archiveSeek(innerOf(a), offset, origin); },
@@ -116,7 +135,7 @@ const ArchiveOps kCountingOps = {
 // The counting archive over the inner one, which it then owns; null when there is none.
 Archive* counted(Archive* inner) {
   if (!inner) return nullptr;
-  auto* made = new (std::nothrow) CountingArchive{{nullptr, &kCountingOps}, inner, 0};
+  auto* made = new (std::nothrow) CountingArchive{{nullptr, &kCountingOps}, inner, 0, 0};
   if (!made) {
     archiveDestroy(inner);
     return nullptr;

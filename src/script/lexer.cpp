@@ -4,7 +4,7 @@
 // of that sit the three block readers: "@" text blocks up to a period, "#" command lines, and
 // "!" choice blocks up to the next "!". The end of the entry ends whatever is being read and
 // keeps what was read before it; once the source has said it is exhausted it is never asked
-// again, so any input terminates.
+// again, and no file is read past its bound on bytes (64 MiB), so any input ends soon.
 //
 // Statements go into two parallel string lists that are cleared and refilled for every file;
 // labels are resolved once at the end, the last definition of a name winning.
@@ -46,15 +46,15 @@ constexpr int kQuoteLimit = 60;  // bytes of dropped words a note quotes
 // dropped as if memory had run short.
 constexpr int kStatementLimit = 1000000;
 constexpr long kStatementBytesLimit = 32L << 20;
-// What one file may hold in bytes before its statements end, so that blanks, comments or text
-// that nothing keeps (a file of a few megabytes of gzip can inflate to billions of blanks)
-// cannot hold the reading for long. A million statements of the largest size would take
-// about 1 GiB (a text block of 511 bytes written with CR LF line breaks is 1,024 bytes), but
-// no more than 32 MiB of statements are kept, and a file of such statements holds at most two
+// What one file may hold in bytes before its statements end (kScenarioFileByteLimit), so that
+// blanks, comments or text that nothing keeps (a file of a few megabytes of gzip can inflate to
+// billions of blanks) cannot hold the reading for long. A million statements of the largest size
+// would take about 1 GiB (a text block of 511 bytes written with CR LF line breaks is 1,024 bytes),
+// but no more than 32 MiB of statements are kept, and a file of such statements holds at most two
 // bytes for each byte kept: 64 MiB lets every file reach the bound on what is kept, and is
 // some thirty times a whole long novel's text (about 2 MB) in one file. The rest is dropped
 // as if the file ended there.
-constexpr long kFileByteLimit = 64L << 20;
+static_assert(kScenarioFileByteLimit == 64L << 20, "the messages name the bound");
 
 // A fixed-size field that keeps its first limit bytes and drops the rest. A field cut at its
 // limit ends on a whole UTF-8 character: the part of a character that would stand at its end
@@ -169,7 +169,7 @@ int rawChar(Reader* reader) {
     return kEnd;
   }
   // A byte past the bound is the first one dropped; a file of exactly the bound is whole.
-  if (reader->bytesRead >= kFileByteLimit) {
+  if (reader->bytesRead >= kScenarioFileByteLimit) {
     reader->ended = true;
     reader->cut = true;
     tellFileCut(reader, reader->here,

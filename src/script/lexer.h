@@ -5,6 +5,10 @@
 struct DiagnosticSink;
 struct ScriptContext;
 
+// The bytes one scenario file may hold before its statements end; the lexer asks the archive
+// for at most one byte more, to tell a file of exactly this size from a longer one.
+constexpr long kScenarioFileByteLimit = 64L << 20;
+
 // 0 when the entry was read, 1 when it cannot be opened (nothing changes then), 2 when memory
 // ran short while storing statements, or the file holds more than one file may (a million
 // statements, 32 MiB of them, or 64 MiB of bytes in all): the file is loaded up to that point,

@@ -33,6 +33,7 @@ const DiagnosticRow rows[] = {
     {"R504", SeverityError},   {"X601", SeverityWarning}, {"X602", SeverityWarning},
     {"X603", SeverityWarning}, {"X604", SeverityFatal},   {"X605", SeverityFatal},
     {"X606", SeverityWarning}, {"P701", SeverityError},   {"S114", SeverityWarning},
+    {"R505", SeverityError},   {"R506", SeverityError},
 };
 static_assert(sizeof rows / sizeof rows[0] == DiagnosticCodeCount, "one row per code");
 

@@ -56,7 +56,9 @@ enum DiagnosticCode {
   // Saving.
   DiagSaveFailed,  // P701 a save that could not be written
   // Added later; the ids stay as given out.
-  DiagFileTooLarge,  // S114 a scenario file with more statements than one file may hold
+  DiagFileTooLarge,   // S114 a scenario file with more statements than one file may hold
+  DiagSoundTooLarge,  // R505 a sound effect longer than one may be to be held decoded
+  DiagMediaBudget,    // R506 a picture or sound that would pass the budget of decoded media
   DiagnosticCodeCount
 };
 

@@ -8,6 +8,13 @@
 // archive free. A sound effect is decoded whole at load time; the loader closes its stream,
 // and the stream object is freed here.
 //
+// A sound effect is held decoded in the mixer's output format, so its length is bounded: its
+// header tells how much the mixer would hold (sound_header.h), and one beyond kSoundBytes, or
+// beyond what the budget of decoded pictures and sounds has left, is refused unloaded and told
+// to the log of findings. A sound of a format whose header is not read is measured once
+// loaded and let go of when it is beyond the same bounds. A loaded sound is charged to the
+// budget until it is freed.
+//
 // The mixer calls musicFinished and soundFinished from its audio thread, or from inside a halt
 // call on the main thread. They only store a flag and wake the main loop, which may be asleep.
 #include "player/audio.h"
@@ -18,8 +25,11 @@
 #include <atomic>
 #include <cstdio>
 
+#include "core/diagnostics.h"
 #include "core/engine_context.h"
+#include "core/media_budget.h"
 #include "core/wake_signal.h"
+#include "player/sound_header.h"
 #include "resources/archive.h"
 #include "resources/media_stream.h"
 
@@ -56,6 +66,47 @@ int unopenedResult(Archive* archive, const char* name) {
 // Why an opened entry did not load: without an open mixer nothing loads, whatever the entry.
 int unloadedResult() {
   return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0 ? AudioUndecodable : AudioStopped;
+}
+
+long long mebibytes(long long bytes) { return (bytes + (1LL << 20) - 1) >> 20; }
+
+// Whether a sound the mixer holds as that many bytes may be loaded; logs one that may not.
+bool soundAllowed(const char* name, long long bytes) {
+  char message[400];
+  if (bytes > kSoundBytes) {
+    if (bytes >= kSoundBeyondScan) {
+      std::snprintf(message, sizeof message,
+                    "sound \"%.200s\" in sa is too large: its samples run on past %lld MiB of "
+                    "the file, more than the %lld MiB a sound effect may take decoded",
+                    name, mebibytes(kSoundBytes), mebibytes(kSoundBytes));
+    } else {
+      std::snprintf(message, sizeof message,
+                    "sound \"%.200s\" in sa is too large: %lld MiB decoded, more than the %lld "
+                    "MiB a sound effect may take",
+                    name, mebibytes(bytes), mebibytes(kSoundBytes));
+    }
+    logDiagnostic(DiagSoundTooLarge, nullptr, 0, 0, message);
+    return false;
+  }
+  if (mediaWouldFit(bytes)) return true;
+  std::snprintf(message, sizeof message,
+                "sound \"%.200s\" in sa is not loaded: its %lld MiB would pass the %lld MiB "
+                "budget of decoded pictures and sounds (%lld MiB left)",
+                name, mebibytes(bytes), mebibytes(mediaBudget()), mediaBytesLeft() >> 20);
+  logDiagnostic(DiagMediaBudget, nullptr, 0, 0, message);
+  return false;
+}
+
+// What the stream's sound would take in the mixer's format when its header tells it; a sound
+// whose header is not read counts as allowed here and is measured once loaded.
+bool headerAllows(SDL_RWops* stream, const char* name) {
+  int frequency = 0, channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&frequency, &format, &channels) == 0) return true;
+  SoundOutput output = {frequency, channels, (format & 0xff) / 8};
+  long long bytes = 0;
+  if (readSoundSize(stream, output, kSoundBytes, &bytes) != SoundHeaderRead) return true;
+  return soundAllowed(name, bytes);
 }
 
 // The diagnostic pair: the message with the entry name, then the mixer's error text.
@@ -109,6 +160,7 @@ void stopSound() {
   if (deviceOpen && Mix_Playing(kSoundChannel) == 1) Mix_HaltChannel(kSoundChannel);
   auto* chunk = static_cast<Mix_Chunk*>(engineGet(EngineSlotSoundChunk));
   if (chunk) {
+    (void)refundMedia(chunk);
     Mix_FreeChunk(chunk);
     engineSet(nullptr, EngineSlotSoundChunk);
   }
@@ -121,10 +173,18 @@ int playSound(const char* name) {
   SDL_RWops* stream = openArchiveStream(archive, name);
   if (!stream) return unopenedResult(archive, name);
 
+  if (!headerAllows(stream, name)) {
+    closeStream(stream);
+    return AudioUndecodable;
+  }
   // The loader closes the stream whether or not it decodes it (free-source argument 1).
   Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1);
   SDL_FreeRW(stream);
   if (!chunk) return unloadedResult();
+  if (!soundAllowed(name, chunk->alen) || !chargeMedia(chunk, chunk->alen)) {
+    Mix_FreeChunk(chunk);
+    return AudioUndecodable;
+  }
   // The callback is in place before the channel starts, so even a sound shorter than one
   // mixing buffer is seen to end.
   Mix_ChannelFinished(soundFinished);

@@ -2,11 +2,16 @@
 // mixer channel 1 from archive "sa". The mixer's callbacks only set flags.
 #pragma once
 
+// The most a sound effect may take decoded in the mixer's format: a minute of 44.1 kHz stereo
+// 16-bit samples, some 10 MiB. A sound effect is a few seconds; anything longer is music,
+// which is streamed.
+constexpr long long kSoundBytes = 60LL * 44100 * 2 * 2;
+
 enum AudioResult {
   AudioPlayed = 0,
   AudioStopped = 1,      // an empty name, or no mixer to load into: nobody's fault
   AudioMissing = 2,      // the entry is not in the archive, or there is no archive
-  AudioUndecodable = 3,  // the entry is there but cannot be read or decoded
+  AudioUndecodable = 3,  // the entry is there but cannot be read or decoded, or is too large
 };
 
 // Stops what plays and starts the named piece or sound; an AudioResult. A piece that cannot be

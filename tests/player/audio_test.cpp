@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "core/engine_context.h"
+#include "core/media_budget.h"
 #include "core/scheduler.h"
 #include "player/audio.h"
 #include "player/engine_wiring.h"
 #include "resources/archive.h"
+#include "support/diagnostic_log.h"
 #include "support/files.h"
+#include "support/gzip_builder.h"
+#include "support/ogg_pages.h"
 
 namespace {
 
@@ -62,6 +66,25 @@ std::string toneWav(double toneSeconds, double totalSeconds, int16_t amplitude =
 // encoded with oggenc -q 0.
 std::string oggFixture() {
   return readFile((std::filesystem::path(__FILE__).parent_path() / "data" / "tone.ogg").string());
+}
+
+// A WAV header of the given format whose data chunk claims dataSize bytes, followed by the
+// samples given (perhaps far fewer).
+std::string wavHeader(int channels, int rate, int bits, uint32_t dataSize,
+                      const std::string& samples) {
+  std::string out = "RIFF";
+  putLittleEndian(out, 36 + dataSize, 4);
+  out += "WAVEfmt ";
+  putLittleEndian(out, 16, 4);
+  putLittleEndian(out, 1, 2);
+  putLittleEndian(out, channels, 2);
+  putLittleEndian(out, rate, 4);
+  putLittleEndian(out, rate * channels * bits / 8, 4);
+  putLittleEndian(out, channels * bits / 8, 2);
+  putLittleEndian(out, bits, 2);
+  out += "data";
+  putLittleEndian(out, dataSize, 4);
+  return out + samples;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -319,6 +342,70 @@ TEST_F(AudioTest, TheEngineContextTeardownReleasesWhatPlays) {
   initScheduler();
   EXPECT_EQ(engineGet(EngineSlotMusic), nullptr);
   EXPECT_TRUE(entryFree(EngineSlotMusicArchive, "loop.ogg"));
+}
+
+// Sound effects that would take more than a minute of output decoded, each named in the log
+// of findings and refused before the mixer allocates anything for it.
+class SoundBoundsTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    // 1.5 GB of 44.1 kHz stereo samples claimed by a header of a few bytes, plain and gzipped.
+    const std::string claiming = wavHeader(2, 44100, 16, 1500000000u, std::string(64, '\0'));
+    writeFile("sa/claims.wav", claiming);
+    writeFile("sa/packed.wav", gzipBytes(claiming));
+    // 1.2 MB of real 8 kHz mono 8-bit samples: 2.5 minutes, 26 MB once converted.
+    writeFile("sa/slow.wav", wavHeader(1, 8000, 8, 1200000, std::string(1200000, '\x90')));
+    // An Ogg whose last page claims half an hour, one whose 160 chained streams of 0.4 s really
+    // last 64 s, and one that claims 50 s.
+    writeFile("sa/hour.ogg", ogg_pages::claiming(oggFixture(), 30LL * 60 * kFixtureRate));
+    writeFile("sa/chain.ogg", ogg_pages::chained(oggFixture(), 160));
+    writeFile("sa/fifty.ogg", ogg_pages::claiming(oggFixture(), 50LL * kFixtureRate));
+    AudioTest::SetUp();
+  }
+  void TearDown() override {
+    AudioTest::TearDown();
+    setMediaBudget(0);
+  }
+};
+
+TEST_F(SoundBoundsTest, ASoundTooLongToHoldIsRefusedAndTold) {
+  for (const char* name : {"claims.wav", "packed.wav", "slow.wav", "hour.ogg", "chain.ogg"}) {
+    SCOPED_TRACE(name);
+    playSound("blip.wav");
+    ASSERT_NE(engineGet(EngineSlotSoundChunk), nullptr);
+    int result = -1;
+    std::string log = logWrittenDuring(true, [&] { result = playSound(name); });
+    EXPECT_EQ(result, AudioUndecodable);
+    EXPECT_EQ(engineGet(EngineSlotSoundChunk), nullptr);
+    EXPECT_EQ(Mix_Playing(1), 0);
+    EXPECT_EQ(mediaBytesHeld(), 0);
+    EXPECT_NE(log.find("error R505: sound \"" + std::string(name) + "\" in sa is too large"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(entryFree(EngineSlotSoundArchive, name));
+  }
+}
+
+// Fifty seconds stay within the bound; the sound is charged to the budget of decoded media
+// while it is loaded, and a sound that would pass the budget is refused.
+TEST_F(SoundBoundsTest, ASoundWithinTheBoundIsChargedWhileItIsLoaded) {
+  for (const char* name : {"fifty.ogg", "blip.wav"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(playSound(name), AudioPlayed);
+    auto* chunk = static_cast<Mix_Chunk*>(engineGet(EngineSlotSoundChunk));
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_LE(chunk->alen, kSoundBytes);
+    EXPECT_EQ(mediaBytesHeld(), chunk->alen);
+  }
+  stopSound();
+  EXPECT_EQ(mediaBytesHeld(), 0);
+
+  setMediaBudget(1000);
+  std::string log =
+      logWrittenDuring(true, [] { EXPECT_EQ(playSound("blip.wav"), AudioUndecodable); });
+  EXPECT_EQ(engineGet(EngineSlotSoundChunk), nullptr);
+  EXPECT_NE(log.find("error R506: sound \"blip.wav\" in sa is not loaded"), std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // an animation document; an animation is then played on a clock driven by hand, each frame
 // change at its due time, and paused and resumed. The engine context is made once, with the
 // dummy video driver and a 640x480 software screen but no layer manager, and its image
-// archive is replaced by the archive of each input.
+// archive is replaced by the archive of each input. The budget of decoded media is set to
+// 64 KiB, so that a picture larger than 128 x 128 pixels, or many smaller ones, meets it, and
+// every picture the source held must be refunded once it is destroyed.
 // Inputs that begin with a GIF signature are left out: SDL_image 1.2's GIF reader reads on at
 // the end of a damaged file in ways the engine's check of the block structure does not all
 // foresee, which would take every run (damaged PNGs are refused before the decoder sees
@@ -21,6 +23,7 @@
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/engine_random.h"
+#include "core/media_budget.h"
 #include "core/scheduler.h"
 #include "memory_archive.h"
 #include "png_writer.h"
@@ -113,6 +116,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       {"firefly4.png", picture(3, 3, 170, true)},
   };
   useFakeClock(1000);
+  setMediaBudget(64 << 10);
   return 0;
 }
 
@@ -129,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     play(source);
     destroyImageSource(source);
   }
+  check(mediaBytesHeld() == 0);
   engineSet(nullptr, EngineSlotImageArchive);
   archiveDestroy(archive);
   return 0;

@@ -19,6 +19,13 @@
 // does changes a surface (colour keys and the display's format are set when it is decoded,
 // pausing is the source's own), so sharing shows exactly what separate copies would.
 //
+// Beyond the bounds of one picture and one animation, every picture held decoded counts
+// against the one budget of decoded pictures and sounds (core/media_budget.h), charged once
+// when it is converted and refunded when its last holder releases it (releasePicture). A
+// picture that would pass the budget is refused like one that is too large, before it is
+// decoded when its header tells its size, and the log of findings names it; the cache first
+// lets go of what it alone keeps alive, since only the frame's later loads would gain by it.
+//
 // A command block may set a layer a thousand times, and only what the last entries leave can
 // be seen. foreseeImageSource tells what a load would come to without decoding, so that the
 // block can pass over the others and still leave the engine as they would have left it.
@@ -28,15 +35,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "core/array_growth.h"
+#include "core/diagnostics.h"
 #include "core/engine_alloc.h"
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/engine_random.h"
 #include "core/library_faults.h"
+#include "core/media_budget.h"
 #include "core/number_text.h"
 #include "presentation/image_header.h"
 #include "presentation/picture_cache.h"
@@ -76,8 +86,37 @@ SDL_Surface* cachedPictureWithin(PictureCache* cache, const char* name, long lon
       fits(static_cast<uint32_t>(cached->w), static_cast<uint32_t>(cached->h), allowance)) {
     return cached;
   }
-  SDL_FreeSurface(cached);
+  releasePicture(cached);
   return nullptr;
+}
+
+long long mebibytes(long long bytes) { return (bytes + (1LL << 20) - 1) >> 20; }
+
+void reportBudgetPassed(const char* name, long long bytes) {
+  char message[400];
+  std::snprintf(message, sizeof message,
+                "image \"%.200s\" in ga is not decoded: its %lld MiB would pass the %lld MiB "
+                "budget of decoded pictures and sounds (%lld MiB left)",
+                name, mebibytes(bytes), mebibytes(mediaBudget()), mediaBytesLeft() >> 20);
+  logDiagnostic(DiagMediaBudget, nullptr, 0, 0, message);
+}
+
+// Whether a picture of that many bytes fits the budget of decoded media, once the cache has
+// let go of what only it holds when it does not fit otherwise. Logs a picture that does not.
+bool budgetAllows(PictureCache* cache, const char* name, long long bytes) {
+  if (mediaWouldFit(bytes)) return true;
+  emptyPictureCache(cache);
+  if (mediaWouldFit(bytes)) return true;
+  reportBudgetPassed(name, bytes);
+  return false;
+}
+
+// Charges a picture just converted to the budget; false when it does not fit (or memory for
+// its record is short), and the caller frees it.
+bool chargePicture(PictureCache* cache, const char* name, SDL_Surface* picture) {
+  long long bytes = static_cast<long long>(picture->pitch) * picture->h;
+  if (!budgetAllows(cache, name, bytes)) return false;
+  return chargeMedia(picture, bytes);
 }
 
 // The picture of that name in the display's format, or null when it cannot be loaded or its
@@ -90,9 +129,9 @@ SDL_Surface* loadPictureWithin(PictureCache* cache, const char* name, long long 
   SDL_RWops* stream = openArchiveStream(archive, name);
   if (!stream) return nullptr;
   uint32_t width = 0, height = 0;
-  if ((readImageHeader(stream, &width, &height) == ImageHeaderRead &&
-       !fits(width, height, allowance)) ||
-      !imageStructureSound(stream, bounds.maxSide)) {
+  bool sized = readImageHeader(stream, &width, &height) == ImageHeaderRead;
+  if ((sized && !fits(width, height, allowance)) || !imageStructureSound(stream, bounds.maxSide) ||
+      (sized && !budgetAllows(cache, name, pictureBytes(width, height)))) {
     SDL_RWclose(stream);
     SDL_FreeRW(stream);
     return nullptr;
@@ -109,7 +148,12 @@ SDL_Surface* loadPictureWithin(PictureCache* cache, const char* name, long long 
   }
   SDL_Surface* converted = libraryCallFails() ? nullptr : SDL_DisplayFormat(picture);
   SDL_FreeSurface(picture);
-  if (converted) (void)keepCachedPicture(cache, name, converted);
+  if (!converted) return nullptr;
+  if (!chargePicture(cache, name, converted)) {
+    SDL_FreeSurface(converted);
+    return nullptr;
+  }
+  (void)keepCachedPicture(cache, name, converted);
   return converted;
 }
 
@@ -151,7 +195,7 @@ void releasePictures(FramePictures& pictures) {
   if (!pictures.names) return;
   for (int i = 0; i < pictures.names->entryCount; ++i) {
     auto* picture = static_cast<SDL_Surface*>(entryPointer(&pictures.names->entries[i]));
-    if (picture) SDL_FreeSurface(picture);
+    releasePicture(picture);
   }
   destroyDictionary(pictures.names);
   pictures.names = nullptr;
@@ -221,7 +265,7 @@ void scheduleFrame(ImageSource* source) {
 }
 
 void freeFrame(ImageFrame& frame) {
-  if (frame.surface) SDL_FreeSurface(frame.surface);
+  releasePicture(frame.surface);
   engineFree(frame.nextEntries);
   engineFree(frame.waitEntries);
 }
@@ -229,7 +273,7 @@ void freeFrame(ImageFrame& frame) {
 // Frees what the source holds, but not the record.
 void releaseSource(ImageSource* source) {
   if (source->kind == kStillImage) {
-    if (source->surface) SDL_FreeSurface(source->surface);
+    releasePicture(source->surface);
   } else {
     for (int i = 0; i < source->frameCount; ++i) freeFrame(source->frames[i]);
     engineFree(source->frames);
@@ -249,7 +293,7 @@ int readRate(xmlNodePtr node) {
 
 void readImage(ImageFrame& frame, xmlNodePtr node, FramePictures& pictures) {
   // With several images the last one counts; the earlier ones are let go.
-  if (frame.surface) SDL_FreeSurface(frame.surface);
+  releasePicture(frame.surface);
   const char* name = nodeText(node);
   frame.surface = name ? framePicture(pictures, name) : nullptr;
   frame.offsetX = readInt(nodeAttribute(node, "x"));
@@ -331,11 +375,16 @@ struct QueryCloser {
   void operator()(XmlQuery* query) const { xmlQueryClose(query); }
 };
 
+// An animation document holds a few short elements for each of its frames: 1 MiB is some ten
+// thousand frames, more than the pictures of any one animation would fit in memory.
+constexpr long kAnimationDocumentCap = 1L << 20;
+
 // Reads the animation of that name into the source, which then holds what frames were made.
 // False when the entry holds no animation.
 bool readAnimation(ImageSource* source, Archive* archive, const char* name, PictureCache* cache,
                    bool decode) {
-  std::unique_ptr<XmlQuery, QueryCloser> query(xmlQueryOpenEntry(archive, name));
+  std::unique_ptr<XmlQuery, QueryCloser> query(
+      xmlQueryOpenEntryWithin(archive, name, kAnimationDocumentCap));
   if (!query) return false;
   source->kind = kAnimation;
   source->updatesLowerLayer = 0;
@@ -381,7 +430,7 @@ HeaderVerdict readVerdict(Archive* archive, const char* name) {
 ImageSourceOutlook foreseeUnknown(PictureCache* cache, Archive* archive, const char* name) {
   SDL_Surface* picture = loadPictureWithin(cache, name, bounds.stillBytes);
   if (picture) {
-    SDL_FreeSurface(picture);
+    releasePicture(picture);
     return ImageSourceOutlook{1, 0};
   }
   ImageSource shape = {};
@@ -428,7 +477,7 @@ ImageSourceOutlook foreseeImageSource(PictureCache* cache, const char* name) {
   if (holdsPicture(cache, name)) {
     SDL_Surface* cached = cachedPictureWithin(cache, name, bounds.stillBytes);
     if (cached) {
-      SDL_FreeSurface(cached);
+      releasePicture(cached);
       return ImageSourceOutlook{1, 0};
     }
     return ImageSourceOutlook{0, 0};

@@ -54,6 +54,8 @@ struct ImageSource {
   int frameCapacity, frameCount;
 };
 
+// A still picture, which its caller lets go of with releasePicture (presentation/picture_cache.h)
+// so that the budget of decoded media is refunded.
 SDL_Surface* loadImage(const char* name);
 ImageSource* loadImageSource(const char* name);
 // The same, taking the pictures decoded earlier in the frame from the cache and leaving the

@@ -11,6 +11,7 @@
 
 #include "core/array_growth.h"
 #include "core/engine_alloc.h"
+#include "core/media_budget.h"
 #include "script/containers.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool sameFormat(const PictureFormat& a, const PictureFormat& b) {
 }
 
 void release(CachedPicture& entry) {
-  SDL_FreeSurface(entry.picture);
+  releasePicture(entry.picture);
   engineFree(entry.name);
 }
 
@@ -63,6 +64,12 @@ CachedPicture* findEntry(PictureCache* cache, const char* name) {
 }
 
 }  // namespace
+
+void releasePicture(SDL_Surface* picture) {
+  if (!picture) return;
+  if (picture->refcount <= 1) (void)refundMedia(picture);
+  SDL_FreeSurface(picture);
+}
 
 PictureCache* createPictureCache(long long budget) {
   auto* cache = static_cast<PictureCache*>(engineCalloc(1, sizeof(PictureCache)));

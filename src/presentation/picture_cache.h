@@ -3,6 +3,10 @@
 // reference of its own to each picture (SDL's reference count), counts what it holds against
 // a budget in bytes and drops its oldest pictures to stay within it; the layer manager empties
 // it at the end of every frame, so between frames it keeps nothing alive that no layer shows.
+//
+// Every decoded picture is charged to the budget of decoded media (core/media_budget.h) once,
+// whoever holds it; releasePicture is how any holder lets go of one, so that the last
+// reference refunds it.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -33,6 +37,10 @@ struct PictureCache {
   int capacity, count;
   PictureFormat format;  // valid while count is not 0
 };
+
+// Frees one reference to a picture; the last one refunds what the budget of decoded media was
+// charged for it (a picture never charged is freed alone). Null is ignored.
+void releasePicture(SDL_Surface* picture);
 
 // Null when memory is short; a null cache holds nothing and every operation on it is a no-op.
 PictureCache* createPictureCache(long long budget);

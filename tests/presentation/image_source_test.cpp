@@ -7,7 +7,10 @@
 #include "core/engine_alloc.h"
 #include "core/engine_clock.h"
 #include "core/engine_random.h"
+#include "core/media_budget.h"
+#include "presentation/picture_cache.h"
 #include "presentation_fixture.h"
+#include "support/diagnostic_log.h"
 #include "support/gzip_builder.h"
 #include "support/solid_png.h"
 #include "support/tar_builder.h"
@@ -30,6 +33,9 @@ class ImageSourceTest : public EngineTest {
   void TearDown() override {
     setImageBounds(nullptr);
     EngineTest::TearDown();
+    setMediaBudget(0);
+    // Every picture a test loaded has been let go of, and refunded.
+    EXPECT_EQ(mediaBytesHeld(), 0);
   }
   SourcePtr load(const char* name) { return SourcePtr(loadImageSource(name)); }
   // Starts the engine over a "ga" that also holds the document, and loads it. The archive
@@ -282,13 +288,75 @@ TEST_F(ImageSourceTest, PicturesBeyondTheBoundsAreRefusedUnread) {
   SDL_Surface* tallest = loadImage("tallest.png");
   ASSERT_NE(tallest, nullptr);
   EXPECT_EQ(tallest->h, 16384);
-  SDL_FreeSurface(tallest);
+  releasePicture(tallest);
   // A picture beyond an animation's bound leaves its frame empty; the others still load.
   SourcePtr frames = load("frames.xml");
   ASSERT_TRUE(frames);
   ASSERT_EQ(frames->frameCount, 2);
   EXPECT_EQ(frames->frames[0].surface, nullptr);
   EXPECT_NE(frames->frames[1].surface, nullptr);
+}
+
+long long bytesOf(const SDL_Surface* picture) {
+  return static_cast<long long>(picture->pitch) * picture->h;
+}
+
+// A binary PPM, a format whose size is not read from its header: it is measured once decoded.
+std::string grayPpm(int side) {
+  return "P6 " + std::to_string(side) + " " + std::to_string(side) + " 255\n" +
+         std::string(static_cast<size_t>(side) * side * 3, '\x40');
+}
+
+// Every decoded picture is charged to the one budget until the last holder lets it go. Here the
+// budget holds two 32 x 32 pictures: a third is refused, before decoding when its header tells
+// its size, and the log names it; an animation frame that names it shows nothing; and once a
+// picture is let go of, the third loads.
+TEST_F(ImageSourceTest, PicturesPastTheBudgetOfDecodedMediaWaitUntilOthersAreLetGo) {
+  setMediaBudget(2LL * 32 * 32 * 4);
+  writeFile("ga/a.png", solidPng(32, 32, kRed));
+  writeFile("ga/b.png", solidPng(32, 32, kGreen));
+  writeFile("ga/c.png", solidPng(32, 32, kBlue));
+  writeFile("ga/d.ppm", grayPpm(32));
+  writeFile("ga/frames.xml",
+            "<ImageTransition><Frame id='a'><image>a.png</image><wait>10</wait></Frame>"
+            "<Frame id='b'><image>c.png</image></Frame></ImageTransition>");
+  start();
+  // Through the layer manager's cache, as layers load, so that the animation shares a.png.
+  auto load = [this](const char* name) {
+    return SourcePtr(loadImageSourceCached(manager->pictureCache, name));
+  };
+  SourcePtr a = load("a.png");
+  SourcePtr b = load("b.png");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(mediaBytesHeld(), bytesOf(imageSurface(a.get())) + bytesOf(imageSurface(b.get())));
+
+  long before = decodedPictureCount();
+  SourcePtr c, d, frames;
+  std::string log = logWrittenDuring(true, [&] {
+    frames = load("frames.xml");
+    c = load("c.png");
+    d = load("d.ppm");
+  });
+  EXPECT_FALSE(c);
+  EXPECT_FALSE(d);
+  // Only the PPM was decoded (its size is known only then), and it was let go of at once.
+  EXPECT_EQ(decodedPictureCount() - before, 1);
+  ASSERT_TRUE(frames);
+  EXPECT_EQ(frames->frames[0].surface, imageSurface(a.get()));
+  EXPECT_EQ(frames->frames[1].surface, nullptr);
+  EXPECT_NE(log.find("error R506: image \"c.png\" in ga is not decoded"), std::string::npos) << log;
+  EXPECT_NE(log.find("R506: image \"d.ppm\""), std::string::npos) << log;
+  EXPECT_EQ(mediaBytesHeld(), bytesOf(imageSurface(a.get())) + bytesOf(imageSurface(b.get())));
+
+  // The animation still shares a.png, so letting the still go of it refunds nothing yet.
+  emptyPictureCache(manager->pictureCache);
+  a.reset();
+  EXPECT_EQ(mediaBytesHeld(), 2 * bytesOf(imageSurface(b.get())));
+  frames.reset();
+  EXPECT_EQ(mediaBytesHeld(), bytesOf(imageSurface(b.get())));
+  c = load("c.png");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(pixelAt(imageSurface(c.get()), 1, 1), kBlue);
 }
 
 // An animation pays once for each distinct picture, and a frame whose picture would take it

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/engine_clock.h"
+#include "core/media_budget.h"
 #include "presentation/image_source.h"
 #include "presentation/layer_manager.h"
 #include "presentation_fixture.h"
@@ -169,6 +170,49 @@ TEST_F(PictureSharing, AStillAndAnAnimationSharingAPictureEachShowAndRunAsAlone)
   EXPECT_EQ(shared->refcount, 2);  // frames a and c
   EXPECT_EQ(screen(20, 20), kRed);
   EXPECT_EQ(screen(120, 20), kBlue);
+}
+
+long long bytesOf(const SDL_Surface* picture) {
+  return static_cast<long long>(picture->pitch) * picture->h;
+}
+
+// The budget of decoded media counts a picture that layers and frames share once, keeps it
+// while any of them shows it, and gets it back with the last. When a load would pass the
+// budget, the cache first lets go of a picture only it still holds.
+TEST_F(PictureSharing, ASharedPictureIsChargedOnceAndTheCacheGivesWayToTheBudget) {
+  writeSharedGame();
+  writeFile("ga/green.png", solidPng(40, 40, kGreen));
+  start();
+  Layer* first = layerAt(1, 0, 0, 40);
+  Layer* second = layerAt(2, 100, 0, 40);
+  Layer* animated = layerAt(3, 200, 0, 40);
+  ASSERT_EQ(setLayerImage(manager, first, "keyed.png"), 1);
+  ASSERT_EQ(setLayerImage(manager, second, "keyed.png"), 1);
+  ASSERT_EQ(setLayerImage(manager, animated, "anim.xml"), 1);
+  const long long one = bytesOf(imageSurface(first->image));
+  EXPECT_EQ(mediaBytesHeld(), 2 * one);  // keyed.png and blue.png
+  composeFrame(manager);
+  EXPECT_EQ(mediaBytesHeld(), 2 * one);
+  ASSERT_EQ(setLayerImage(manager, first, ""), 0);
+  ASSERT_EQ(setLayerImage(manager, animated, ""), 0);
+  EXPECT_EQ(mediaBytesHeld(), one);
+  ASSERT_EQ(setLayerImage(manager, second, ""), 0);
+  EXPECT_EQ(mediaBytesHeld(), 0);
+  composeFrame(manager);
+
+  // Room for two pictures: within one frame the cache still holds keyed.png, which no layer
+  // shows once blue.png replaces it; green.png takes its place rather than being refused.
+  setMediaBudget(2 * one);
+  ASSERT_EQ(setLayerImage(manager, first, "keyed.png"), 1);
+  ASSERT_EQ(setLayerImage(manager, first, "blue.png"), 1);
+  EXPECT_EQ(mediaBytesHeld(), 2 * one);
+  ASSERT_EQ(setLayerImage(manager, second, "green.png"), 1);
+  EXPECT_FALSE(holdsPicture(manager->pictureCache, "keyed.png"));
+  EXPECT_EQ(mediaBytesHeld(), 2 * one);
+  // A third shown picture passes the budget: that layer stays empty.
+  ASSERT_EQ(setLayerImage(manager, animated, "keyed.png"), 0);
+  EXPECT_EQ(animated->image, nullptr);
+  setMediaBudget(0);
 }
 
 }  // namespace

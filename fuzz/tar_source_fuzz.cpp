@@ -1,6 +1,9 @@
 // Fuzzes the tar index and the entries read through it: the input is the tar file, opened as
 // an archive (with the gzip layer over it, as the engine opens its archives), and every entry
-// is opened, read in several ways, sought in and closed.
+// is opened, read in several ways, sought in and closed. The same file is then indexed again
+// under small bounds, which must hold: no more members than allowed, and without reading ahead
+// no more bytes read than one block for each member, each empty block allowed, and the block
+// that ended the pass.
 // The tar source opens its file by name, so the input is put into a file that lives only in
 // memory, an anonymous one of this process, and the source opens it by its /proc name: no
 // folder or file is left behind, however the process ends.
@@ -33,6 +36,20 @@ bool fill(const uint8_t* data, size_t size) {
     done += static_cast<size_t>(wrote);
   }
   return true;
+}
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void checkBounds() {
+  const TarBounds bounds = {3, 2, 0};
+  Archive* archive = openTarSourceWithin(archivePath.c_str(), &bounds);
+  if (!archive) return;
+  const auto* source = static_cast<const TarSource*>(archive->state);
+  check(archiveEntryCount(archive) <= bounds.members);
+  check(source->scanBytesRead <= 512LL * (bounds.members + bounds.emptyBlocks + 1));
+  archiveDestroy(archive);
 }
 
 void exerciseEntry(Archive* archive) {
@@ -69,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   registerSource(registry, probeDirectory, openDirectorySource);
   Archive* archive = openArchive(archivePath.c_str(), registry);
   destroySourceRegistry(registry);
-  if (!archive) return 0;
+  if (!archive) {
+    checkBounds();
+    return 0;
+  }
   int count = archiveEntryCount(archive);
   for (int i = 0; i < count; ++i) {
     if (archiveOpenEntryAt(archive, i) != ArchiveOk) continue;
@@ -77,5 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     archiveCloseEntry(archive);
   }
   archiveDestroy(archive);
+  checkBounds();
   return 0;
 }

@@ -1,8 +1,12 @@
 // The read set keeps, per scenario file, the sorted statement indices the reader has seen.
 // In the file each scenario file is one element whose text lists the indices as runs, "0-41
-// 45 47-90", so a whole play costs a few lines however long it was.
+// 45 47-90", so a whole play costs a few lines however long it was. A run of a few bytes
+// stands for millions of indices, so reading bounds the indices taken from the whole file,
+// summed over its elements, not per element: a file of a thousand forged elements must not
+// take a thousand times what one may.
 #include "persistence/read_set.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +35,13 @@ struct ReadSet {
 namespace {
 
 // As many as one scenario file can hold, so a forged run such as "0-2000000000" cannot take
-// all memory.
+// all memory; and as many as a read set loads in all, four of the longest scenario files (16
+// MiB of indices), since a game's read statements seldom reach a tenth of that.
 constexpr long kMostPerFile = 1000000;
+constexpr long kMostInTotal = 4 * kMostPerFile;
+// The file holds runs of indices, a few bytes for each message read: 16 MiB holds millions of
+// messages read one apart.
+constexpr long kReadSetCap = 16L << 20;
 
 void clearFiles(ReadSet* set) {
   for (int i = 0; i < set->count; ++i) {
@@ -80,9 +89,10 @@ bool appendStatement(ReadFile* file, int statement) {
   return true;
 }
 
-// Reads "a-b c d-e" into the file; false when memory is short. Runs that are not ascending or
-// not numbers end the reading of that element.
-bool readRuns(ReadFile* file, const char* text) {
+// Reads "a-b c d-e" into the file, taking from *left the indices it adds; false when memory
+// is short. Runs that are not ascending or not numbers, or that hold more than one file may or
+// than is left, end the reading of that element.
+bool readRuns(ReadFile* file, const char* text, long* left) {
   const char* p = text;
   while (*p) {
     char* end = nullptr;
@@ -96,10 +106,12 @@ bool readRuns(ReadFile* file, const char* text) {
       if (end == p + 1 || errno != 0 || last < first || last > 0x7fffffff) return true;
       p = end;
     }
-    if (last - first >= kMostPerFile - file->count) return true;
+    if (last - first >= std::min(kMostPerFile - file->count, *left)) return true;
+    int before = file->count;
     for (long s = first; s <= last; ++s) {
       if (!appendStatement(file, static_cast<int>(s))) return false;
     }
+    *left -= file->count - before;
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
   }
   return true;
@@ -164,9 +176,10 @@ int readSetSize(const ReadSet* set) {
 int loadReadSet(ReadSet* set, const char* path) {
   if (!set) return 1;
   clearFiles(set);
-  XmlQuery* query = xmlQueryOpenFile(path);
+  XmlQuery* query = xmlQueryOpenFileWithin(path, kReadSetCap);
   if (!query) return 1;
   bool ok = true;
+  long left = kMostInTotal;
   if (xmlQuerySelect(query, "/ReadSet/file") == 0) {
     for (int i = 0; ok && i < xmlQueryCount(query); ++i) {
       xmlNodePtr node = xmlQueryItem(query, i);
@@ -174,7 +187,7 @@ int loadReadSet(ReadSet* set, const char* path) {
       const char* text = nodeText(node);
       if (!name || !text || findFile(set, name)) continue;
       ReadFile* file = addFile(set, name);
-      ok = file && readRuns(file, text);
+      ok = file && readRuns(file, text, &left);
     }
   }
   xmlQueryClose(query);

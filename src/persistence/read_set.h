@@ -15,7 +15,8 @@ int readSetAdd(ReadSet* set, const char* file, int statement);
 bool readSetContains(const ReadSet* set, const char* file, int statement);
 int readSetSize(const ReadSet* set);  // statements in all files
 // Replaces the set with the file's; 1, with the set left empty, when the file is missing, not
-// well-formed or memory is short. Entries that make no sense (negative, unordered) are skipped.
+// well-formed, above 16 MiB or memory is short. Entries that make no sense (negative, unordered)
+// are skipped, and so is every run past four million statements in all.
 int loadReadSet(ReadSet* set, const char* path);
 // 0 when the file now holds the set, 1 when it could not be written (the old file stays).
 int saveReadSet(const ReadSet* set, const char* path);

@@ -7,30 +7,38 @@
 // What a document may cost is bounded by what it really holds, not by what it claims. A size
 // from an archive is only a claim (a gzip trailer says whatever its writer put there), so an
 // entry is read in pieces that start at 64 KiB and double, and the buffer never grows past what
-// has really been read. Any document above 64 MiB, claimed or read, is taken as unreadable:
-// the engine's own documents are a few kilobytes, and a save holds a few thousand variables. A
-// file is read only when it is a regular file, and it is opened without waiting, so that a
-// named pipe or a device under a save's name reads as a missing save instead of hanging.
+// has really been read. The tree libxml2 builds takes some twenty times the bytes of a document
+// of small elements, so each kind of document names a cap that fits what it can hold, and one
+// above it, claimed or read, is taken as unreadable and named in the log of findings; no
+// document at all is read above 64 MiB. A file is read only when it is a regular file, and it
+// is opened without waiting, so that a named pipe or a device under a save's name reads as a
+// missing save instead of hanging.
+//
+// A caller that needs one text of a large document (a slot's name in a save) streams it through
+// libxml2's reader with the same options: the reader frees each node once it has passed it, so
+// what it holds is the element being read and its ancestors, never the whole tree.
 #include "resources/xml_query.h"
 
 #include <fcntl.h>
 #include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "core/diagnostics.h"
 #include "core/engine_alloc.h"
 #include "core/library_faults.h"
 #include "resources/archive.h"
 
 namespace {
 
-// The largest document that is read at all, and the first piece of an entry's read.
-constexpr int kMaxDocumentBytes = 64 << 20;
+// The first piece of an entry's read.
 constexpr int kFirstPiece = 64 << 10;
 
 struct BufferFree {
@@ -40,8 +48,22 @@ using Buffer = std::unique_ptr<char, BufferFree>;
 
 constexpr int kParseOptions = XML_PARSE_NONET;
 
+// The cap that holds for a document of that kind: its own, never above the ceiling.
+long effectiveCap(long cap) { return std::clamp(cap, 0L, kDocumentCeiling); }
+
+// Tells the log of findings that the named document was refused for its size. Always false.
+bool refuseOversized(const char* name, long cap) {
+  char message[160];
+  std::snprintf(message, sizeof message,
+                "the document is larger than %ld bytes, the most its kind may take, and is read "
+                "as one that does not parse",
+                cap);
+  logDiagnostic(DiagDocumentUnreadable, name, 0, 0, message);
+  return false;
+}
+
 XmlQuery* parseDocument(const char* buffer, long size) {
-  if (size < 0 || size > kMaxDocumentBytes) return nullptr;
+  if (size < 0 || size > kDocumentCeiling) return nullptr;
   xmlDocPtr document = nullptr;
   if (!libraryCallFails()) {
     document = xmlReadMemory(buffer, static_cast<int>(size), nullptr, nullptr, kParseOptions);
@@ -110,11 +132,12 @@ bool growBuffer(Buffer& buffer, int capacity) {
 
 // Reads the open entry into a buffer with room for a NUL after the data, in pieces that double,
 // so that the buffer holds what the entry delivers and never more than twice that. At most the
-// entry's claimed size is read, as a single read of that size would. False when the entry is
-// larger than a document may be, or memory is short.
-bool readEntryBytes(Archive* archive, Buffer& buffer, int* length) {
+// entry's claimed size is read, as a single read of that size would. False when the entry
+// claims more than cap bytes, or memory is short.
+bool readEntryBytes(Archive* archive, const char* name, long cap, Buffer& buffer, int* length) {
   int claimed = archiveEntrySize(archive);
-  if (claimed < 0 || claimed > kMaxDocumentBytes) return false;
+  if (claimed < 0) return false;
+  if (claimed > cap) return refuseOversized(name, cap);
   int capacity = std::min(claimed, kFirstPiece) + 1;
   if (!growBuffer(buffer, capacity)) return false;
   int filled = 0;
@@ -142,29 +165,92 @@ bool readEntryBytes(Archive* archive, Buffer& buffer, int* length) {
   return true;
 }
 
+// The file at path opened as openDocumentFile opens it, when it holds at most cap bytes; -1
+// otherwise, and a file above the cap is told to the log.
+int openCappedFile(const char* path, long cap, long* size) {
+  int fd = openDocumentFile(path, size);
+  if (fd < 0 || *size <= cap) return fd;
+  close(fd);
+  refuseOversized(path, cap);
+  return -1;
+}
+
+// What the stream reader reads from: a file, up to the size it had when it was opened.
+struct FileStream {
+  int fd;
+  long left;
+};
+
+int readStream(void* data, char* buffer, int length) {
+  auto* stream = static_cast<FileStream*>(data);
+  long got = readFileBytes(stream->fd, buffer, std::min<long>(length, stream->left));
+  if (got < 0) return -1;
+  stream->left -= got;
+  return static_cast<int>(got);
+}
+
+struct ReaderFree {
+  void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
+};
+using ReaderPtr = std::unique_ptr<xmlTextReader, ReaderFree>;
+
+// True for an element of that name in no namespace, as an XPath name step without a prefix
+// matches it.
+bool isPlainElement(xmlNodePtr node, const char* name) {
+  return node && node->type == XML_ELEMENT_NODE && !node->ns &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+// Reads the document to its end: 0 when it is well-formed, 1 otherwise. The first element the
+// path of names reaches gives text a copy of its nodeText (text stays null when it has none);
+// *copied turns false when memory was short for the copy.
+int streamForText(xmlTextReaderPtr reader, const char* const names[], int depth, char** text,
+                  bool* copied) {
+  bool found = false;
+  int matched = 0;  // the levels of the open elements that match the path from the root
+  int status = 0;
+  while ((status = xmlTextReaderRead(reader)) == 1) {
+    if (found || xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
+    int level = xmlTextReaderDepth(reader);
+    if (level < 0 || level > matched || level >= depth) continue;
+    matched = level;
+    if (!isPlainElement(xmlTextReaderCurrentNode(reader), names[level])) continue;
+    if (++matched < depth) continue;
+    found = true;
+    const char* content = nodeText(xmlTextReaderExpand(reader));
+    if (content) *text = engineStrdup(content);
+    *copied = !content || *text;
+  }
+  return status == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 XmlQuery* xmlQueryOpenFile(const char* path) {
+  return xmlQueryOpenFileWithin(path, kDocumentCeiling);
+}
+
+XmlQuery* xmlQueryOpenEntry(Archive* archive, const char* name) {
+  return xmlQueryOpenEntryWithin(archive, name, kDocumentCeiling);
+}
+
+XmlQuery* xmlQueryOpenFileWithin(const char* path, long cap) {
   if (!path) return nullptr;
   long size = 0;
-  int fd = openDocumentFile(path, &size);
+  int fd = openCappedFile(path, effectiveCap(cap), &size);
   if (fd < 0) return nullptr;
-  Buffer buffer;
-  long got = -1;
-  if (size <= kMaxDocumentBytes) {
-    buffer.reset(static_cast<char*>(engineMalloc(static_cast<size_t>(size) + 1)));
-    if (buffer) got = readFileBytes(fd, buffer.get(), size);
-  }
+  Buffer buffer(static_cast<char*>(engineMalloc(static_cast<size_t>(size) + 1)));
+  long got = buffer ? readFileBytes(fd, buffer.get(), size) : -1;
   close(fd);
   if (got < 0) return nullptr;
   return parseDocument(buffer.get(), got);
 }
 
-XmlQuery* xmlQueryOpenEntry(Archive* archive, const char* name) {
+XmlQuery* xmlQueryOpenEntryWithin(Archive* archive, const char* name, long cap) {
   if (archiveOpenEntry(archive, name) != ArchiveOk) return nullptr;
   Buffer buffer;
   int length = 0;
-  bool read = readEntryBytes(archive, buffer, &length);
+  bool read = readEntryBytes(archive, name, effectiveCap(cap), buffer, &length);
   archiveCloseEntry(archive);
   if (!read) return nullptr;
   return parseDocument(buffer.get(), length);
@@ -204,6 +290,27 @@ void xmlQueryClose(XmlQuery* query) {
   xmlXPathFreeContext(query->context);
   xmlFreeDoc(query->document);
   engineFree(query);
+}
+
+int xmlStreamFirstText(const char* path, long cap, const char* const names[], int depth,
+                       char** text) {
+  if (!text) return 1;
+  *text = nullptr;
+  if (!path || !names || depth < 1) return 1;
+  FileStream stream = {-1, 0};
+  stream.fd = openCappedFile(path, effectiveCap(cap), &stream.left);
+  if (stream.fd < 0) return 1;
+  ReaderPtr reader(libraryCallFails() ? nullptr
+                                      : xmlReaderForIO(readStream, nullptr, &stream, nullptr,
+                                                       nullptr, kParseOptions));
+  bool copied = true;
+  int status = reader ? streamForText(reader.get(), names, depth, text, &copied) : 1;
+  reader.reset();
+  close(stream.fd);
+  if (status == 0 && copied) return 0;
+  engineFree(*text);
+  *text = nullptr;
+  return 1;
 }
 
 const char* nodeText(xmlNodePtr node) {

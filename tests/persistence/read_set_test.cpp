@@ -72,6 +72,25 @@ TEST(ReadSet, ABrokenOrHostileFileGivesWhatMakesSense) {
   EXPECT_EQ(loadReadSet(set.get(), "absent.xml"), 1);
 }
 
+// A run of a few bytes stands for a million statements, so a small file of many elements once
+// took gigabytes: what is loaded is bounded over the whole file, four million statements, and
+// the elements past that give nothing.
+TEST(ReadSet, WhatALoadTakesIsBoundedOverAllItsFiles) {
+  std::string document = "<ReadSet>";
+  for (int i = 0; i < 300; ++i) {
+    document += "<file name='f" + std::to_string(i) + "'>0-999999</file>";
+  }
+  document += "<file name='small'>0-3</file></ReadSet>";
+  ASSERT_LT(document.size(), 12000u);
+  writeFile(kReadSetPath, document);
+  SetPtr set(createReadSet());
+  ASSERT_EQ(loadReadSet(set.get(), kReadSetPath), 0);
+  EXPECT_EQ(readSetSize(set.get()), 4000000);
+  EXPECT_TRUE(readSetContains(set.get(), "f3", 999999));
+  EXPECT_FALSE(readSetContains(set.get(), "f4", 0));
+  EXPECT_FALSE(readSetContains(set.get(), "small", 0));
+}
+
 TEST(ReadSet, AFailedWriteKeepsThePreviousFile) {
   SetPtr set(createReadSet());
   readSetAdd(set.get(), "start", 1);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -14,10 +16,17 @@
 #include "resources/archive.h"
 #include "resources/game_archive.h"
 #include "support/archive_fixture.h"
+#include "support/diagnostic_log.h"
 #include "support/files.h"
 #include "support/gzip_builder.h"
 
 namespace {
+
+// True when the query was made; it is closed again.
+bool keep(XmlQuery* query) {
+  xmlQueryClose(query);
+  return query != nullptr;
+}
 
 std::string textOf(xmlNodePtr node) {
   const char* text = nodeText(node);
@@ -271,6 +280,16 @@ TEST(XmlQuery, OnlyRegularFilesAreRead) {
     XmlQuery* query = opened.get();
     EXPECT_EQ(query != nullptr, c.read);
     xmlQueryClose(query);
+    auto streamed = std::async(std::launch::async, [&c] {
+      static const char* const root[] = {"GlobalSave"};
+      char* text = nullptr;
+      return xmlStreamFirstText(c.path, kDocumentCeiling, root, 1, &text);
+    });
+    if (streamed.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the stream waits on the file";
+      close(open(c.path, O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(streamed.get(), c.read ? 0 : 1);
   }
 }
 
@@ -308,6 +327,13 @@ TEST(XmlQuery, ExternalEntitiesAndDtdsAreNeverRead) {
     EXPECT_EQ(content.find("FROM-DTD"), std::string::npos);
     xmlQueryClose(query);
   }
+  static const char* const kA[] = {"r", "a"};
+  for (const char* path : {"entity.xml", "dtd.xml"}) {
+    char* text = nullptr;
+    (void)xmlStreamFirstText(path, kDocumentCeiling, kA, 2, &text);
+    EXPECT_EQ(text, nullptr) << path;  // the only text of "a" is the entity's, never read
+    engineFree(text);
+  }
   xmlSetExternalEntityLoader(defaultLoader);
   EXPECT_EQ(externalLoads, 0);
 }
@@ -331,6 +357,55 @@ TEST(XmlQuery, EntityExpansionBombIsNotExpanded) {
     xmlFree(text);
   }
   xmlQueryClose(query);
+  static const char* const kRoot[] = {"lolz"};
+  char* text = nullptr;
+  (void)xmlStreamFirstText("bomb.xml", kDocumentCeiling, kRoot, 1, &text);
+  EXPECT_LT(text ? std::strlen(text) : 0, 1000u);
+  engineFree(text);
+}
+
+// A document of more bytes than its kind's cap is refused, from a file, an entry of a folder
+// or tar archive (by what it claims, so a forged claim is refused unread) and the stream, and
+// the log names it and the cap; one of exactly the cap is read. No cap lifts the ceiling.
+TEST(XmlQuery, ADocumentAboveItsCapIsRefusedAndNamed) {
+  const std::string document = "<r><a>text</a></r>";
+  const long size = static_cast<long>(document.size());
+  writeFile("doc.xml", document);
+  writeArchive("folder", ArchiveForm::Directory,
+               {{"doc.xml", document}, {"huge.xml", withClaimedSize(document, (64u << 20) + 1)}});
+  writeArchive("tarred", ArchiveForm::Tar, {{"doc.xml", document}});
+  Archive* folder = openGameArchive("folder");
+  Archive* tarred = openGameArchive("tarred");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_NE(tarred, nullptr);
+  static const char* const kA[] = {"r", "a"};
+  const std::function<bool(long)> opens[] = {
+      [](long cap) { return keep(xmlQueryOpenFileWithin("doc.xml", cap)); },
+      [&](long cap) { return keep(xmlQueryOpenEntryWithin(folder, "doc.xml", cap)); },
+      [&](long cap) { return keep(xmlQueryOpenEntryWithin(tarred, "doc.xml", cap)); },
+      [](long cap) {
+        char* text = nullptr;
+        int status = xmlStreamFirstText("doc.xml", cap, kA, 2, &text);
+        bool read = status == 0 && text && std::string(text) == "text";
+        engineFree(text);
+        return read;
+      },
+  };
+  for (const auto& open : opens) {
+    EXPECT_TRUE(open(size));
+    std::string log = logWrittenDuring(true, [&] { EXPECT_FALSE(open(size - 1)); });
+    EXPECT_EQ(log, "tirnel: doc.xml: warning X606: the document is larger than " +
+                       std::to_string(size - 1) +
+                       " bytes, the most its kind may take, and is read as one that does not "
+                       "parse\n");
+  }
+  std::string log = logWrittenDuring(
+      true, [&] { EXPECT_EQ(xmlQueryOpenEntryWithin(folder, "huge.xml", 1L << 40), nullptr); });
+  EXPECT_NE(log.find("huge.xml: warning X606: the document is larger than 67108864 bytes"),
+            std::string::npos)
+      << log;
+  archiveDestroy(folder);
+  archiveDestroy(tarred);
 }
 
 }  // namespace

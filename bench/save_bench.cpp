@@ -1,7 +1,9 @@
 // Saving and loading a local save slot of a typical game state (ten local variables, five
 // layers, a message of a few lines), each beside a bare libxml2 write or read of the same
 // document in the same run. The save includes what makes it safe: the temporary file, its
-// sync, the read-back check, the rename and the directory sync.
+// sync, the read-back check, the rename and the directory sync. Reading a slot's name for the
+// slot lists streams the file: it is measured on a save as large as the typical game's cap
+// allows, beside libxml2 building the same document whole, as the name was once read.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -12,8 +14,10 @@
 #include <string>
 
 #include "persistence/local_save.h"
+#include "persistence/save_caps.h"
 #include "script/containers.h"
 #include "script/script_context.h"
+#include "script/text_buffer.h"
 
 namespace {
 
@@ -90,5 +94,42 @@ void BM_LoadLocalReference(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadLocalReference)->Unit(benchmark::kMicrosecond);
+
+// A slot file of layer lines, as large as the game's cap allows, named "Large".
+const char* largeSave(ScriptContext* context) {
+  static const char* const path = "LocalSave09.xml";
+  static bool written = false;
+  if (written) return path;
+  const std::string head = "<LocalSave><LayerList>\n";
+  const std::string line = "\t\t<layer name=\"bg\">room.png</layer>\n";
+  const std::string tail = "</LayerList>\n\t<saveName>Large</saveName>\n</LocalSave>\n";
+  std::string text = head;
+  while (text.size() + line.size() + tail.size() <= static_cast<size_t>(localSaveCap(context))) {
+    text += line;
+  }
+  writeText(path, text + tail);
+  written = true;
+  return path;
+}
+
+void BM_ReadLargeSaveName(benchmark::State& state) {
+  ScriptContext* context = typicalGame();
+  const char* path = largeSave(context);
+  TextBuffer* name = createTextBuffer();
+  for (auto _ : state) benchmark::DoNotOptimize(readSaveNameFrom(context, name, path));
+  if (std::string(textBufferData(name)) != "Large") state.SkipWithError("the name was not read");
+  destroyTextBuffer(name);
+}
+BENCHMARK(BM_ReadLargeSaveName)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLargeSaveNameReference(benchmark::State& state) {
+  const char* path = largeSave(typicalGame());
+  for (auto _ : state) {
+    xmlDocPtr document = xmlReadFile(path, nullptr, XML_PARSE_NONET);
+    benchmark::DoNotOptimize(document);
+    xmlFreeDoc(document);
+  }
+}
+BENCHMARK(BM_ReadLargeSaveNameReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace

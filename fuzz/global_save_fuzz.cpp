@@ -2,7 +2,7 @@
 // private folder, entered at the first input and removed at exit), over a script context that
 // declares a few global and local variables. What was loaded is then saved and loaded again
 // into cleared variables: the global variables, which are what the file holds, must come back
-// with the same values.
+// with the same values. A file above the cap for the game's global save never loads.
 #include <libxml/xmlerror.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "memory_archive.h"
 #include "persistence/global_save.h"
+#include "persistence/save_caps.h"
 #include "private_folder.h"
 #include "script/containers.h"
 #include "script/script_context.h"
@@ -69,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   private_folder::enter("global-save-fuzz");
   if (!private_folder::writeFile(kSavePath, data, size)) std::abort();
   clearVariables();
+  if (static_cast<long>(size) > globalSaveCap(context)) {
+    check(loadGlobalSave(context) != 0);
+    return 0;
+  }
   if (loadGlobalSave(context) != 0) return 0;
   std::vector<int> loaded = globalValues();
   check(saveGlobalSave(context) == 0);

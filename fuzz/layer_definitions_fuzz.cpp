@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the layer table reader as "Layers.xml", the one entry of an archive in
-// memory, then reads every entry back through the accessors and frees the table.
+// memory, then reads every entry back through the accessors and frees the table. A document
+// above the cap for Layers.xml gives no table.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "one_entry_archive.h"
 #include "resources/archive.h"
+#include "script/document_caps.h"
 #include "script/layer_definitions.h"
 #include "script/text_buffer.h"
 
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Archive* archive = one_entry_archive::open(data, size);
   if (!archive) return 0;
   LayerDefinitions* table = loadLayerDefinitions(archive);
+  if (static_cast<long>(size) > kLayersDocumentCap && table) std::abort();
   long sum = 0;
   for (int i = -1; i <= layerCount(table); ++i) {
     const char* name = layerName(table, i);

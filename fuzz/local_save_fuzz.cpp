@@ -2,7 +2,8 @@
 // private folder, entered at the first input and removed at exit), over a new script context of a
 // small game. Whatever state a file loads must survive a save: the state is saved to the
 // slot, the file is loaded into a second new context, and every field the save holds must be
-// the same in both.
+// the same in both. The slot list streams the file for its name, which must be the name the
+// whole document gives, and a file above the game's cap for a save must never load.
 #include <libxml/xmlerror.h>
 #include <unistd.h>
 
@@ -15,11 +16,14 @@
 #include "core/local_time.h"
 #include "memory_archive.h"
 #include "persistence/local_save.h"
+#include "persistence/save_caps.h"
 #include "private_folder.h"
+#include "resources/xml_query.h"
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/layer_definitions.h"
 #include "script/script_context.h"
+#include "script/settings.h"
 #include "script/text_buffer.h"
 
 namespace {
@@ -89,6 +93,21 @@ void checkSame(const ScriptContext* a, const ScriptContext* b) {
   }
 }
 
+// The slot's name as the slot list shows it must be the one the whole document gives.
+void checkStreamedName(ScriptContext* context) {
+  TextBuffer* shown = createTextBuffer();
+  if (!shown) std::abort();
+  (void)readSaveName(context, shown, kSlot);
+  const char* whole = nullptr;
+  XmlQuery* query = xmlQueryOpenFileWithin(kSavePath, localSaveCap(context));
+  if (query && xmlQuerySelect(query, "/LocalSave/saveName") == 0 && xmlQueryCount(query) > 0) {
+    whole = nodeText(xmlQueryItem(query, 0));
+  }
+  check(std::strcmp(textBufferData(shown), whole ? whole : emptySlotName(context->settings)) == 0);
+  xmlQueryClose(query);
+  destroyTextBuffer(shown);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -116,6 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!private_folder::writeFile(kSavePath, data, size)) std::abort();
   ScriptPtr first = newGame();
   if (!first) return 0;
+  checkStreamedName(first.get());
+  if (static_cast<long>(size) > localSaveCap(first.get())) {
+    check(loadLocalSave(first.get(), kSlot) != 0);
+    return 0;
+  }
   if (loadLocalSave(first.get(), kSlot) != 0) return 0;
   // The loaded file goes, so that the file read next is the one this save writes.
   unlink(kSavePath);

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the variable declarations reader as "Variables.xml" of a scenario
 // archive in memory beside a small Layers.xml, by making a script context over it, with a
 // sink that hears of every skipped declaration. Every declared name must then be a variable
-// of value 0, the names must be whole texts, and the context must free all it made.
+// of value 0, the names must be whole texts, and the context must free all it made. A document
+// above the cap for Variables.xml declares nothing.
 #include <libxml/xmlerror.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "core/diagnostics.h"
 #include "memory_archive.h"
 #include "script/containers.h"
+#include "script/document_caps.h"
 #include "script/script_context.h"
 
 namespace {
@@ -55,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptContext* context =
       prepareScript(memory_archive::open(documents, "Variables.xml", data, size), &sink);
   if (!context) return 0;
+  if (static_cast<long>(size) > kVariablesDocumentCap) {
+    check(stringListCount(context->localVariableNames) == 0);
+    check(stringListCount(context->globalVariableNames) == 0);
+  }
   checkDeclared(context, context->localVariableNames);
   checkDeclared(context, context->globalVariableNames);
   destroyScript(context);

@@ -2,10 +2,12 @@
 // name, holding the value in decimal. The whole document is built before anything is written
 // and then saved atomically, so a short memory or a failed write keeps the previous file.
 // Reading takes every named value whose variable is declared, local or global; names no
-// longer declared are ignored and disappear with the next write.
+// longer declared are ignored and disappear with the next write. A file larger than the
+// declared globals can fill (save_caps) is read as one that does not parse.
 #include "persistence/global_save.h"
 
 #include "core/diagnostics.h"
+#include "persistence/save_caps.h"
 #include "persistence/save_document.h"
 #include "persistence/save_file.h"
 #include "resources/xml_query.h"
@@ -50,7 +52,7 @@ int saveGlobalSave(ScriptContext* context) {
 
 int loadGlobalSave(ScriptContext* context) {
   if (!context) return 1;
-  XmlQuery* query = xmlQueryOpenFile(kGlobalSavePath);
+  XmlQuery* query = xmlQueryOpenFileWithin(kGlobalSavePath, globalSaveCap(context));
   if (!query) return 1;
   restoreVariables(query, "/GlobalSave/VariableList/variable", context);
   xmlQueryClose(query);

@@ -18,7 +18,9 @@
 #include <cstring>
 
 #include "core/diagnostics.h"
+#include "core/engine_alloc.h"
 #include "core/library_faults.h"
+#include "persistence/save_caps.h"
 #include "persistence/save_document.h"
 #include "persistence/save_file.h"
 #include "resources/xml_query.h"
@@ -376,7 +378,7 @@ int saveLocalSaveAs(ScriptContext* context, const char* path) {
 
 int loadLocalSaveFrom(ScriptContext* context, const char* path) {
   if (!context || !path) return 1;
-  XmlQuery* query = xmlQueryOpenFile(path);
+  XmlQuery* query = xmlQueryOpenFileWithin(path, localSaveCap(context));
   if (!query) return 1;
   restoreVariables(query, "/LocalSave/VariableList/variable", context);
   stringListClear(context->blockNames);
@@ -394,12 +396,15 @@ int loadLocalSaveFrom(ScriptContext* context, const char* path) {
 int readSaveNameFrom(ScriptContext* context, TextBuffer* out, const char* path) {
   if (!context || !out) return 0;
   textBufferSet(out, emptySlotName(context->settings));
-  XmlQuery* query = path ? xmlQueryOpenFile(path) : nullptr;
-  if (!query) return 0;
-  xmlNodePtr name = firstOf(query, "/LocalSave/saveName");
-  const char* text = name ? nodeText(name) : nullptr;
-  if (text) textBufferSet(out, text);
-  xmlQueryClose(query);
+  // The slot lists read every slot's name, so the save is streamed rather than built whole; a
+  // save that is not well-formed to its end still shows the empty-slot text.
+  static const char* const kSaveNamePath[] = {"LocalSave", "saveName"};
+  char* name = nullptr;
+  if (path && xmlStreamFirstText(path, localSaveCap(context), kSaveNamePath, 2, &name) == 0 &&
+      name) {
+    textBufferSet(out, name);
+  }
+  engineFree(name);
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "resources/archive.h"
 #include "resources/xml_query.h"
 #include "script/containers.h"
+#include "script/document_caps.h"
 #include "script/text_buffer.h"
 
 namespace {
@@ -240,7 +241,9 @@ LayerDefinitions* loadLayerDefinitionsObserved(Archive* archive, const Diagnosti
   auto* definitions = static_cast<LayerDefinitions*>(engineCalloc(1, sizeof(LayerDefinitions)));
   if (!definitions) return nullptr;
   definitions->names = createStringList();
-  XmlQuery* query = definitions->names ? xmlQueryOpenEntry(archive, "Layers.xml") : nullptr;
+  XmlQuery* query = definitions->names
+                        ? xmlQueryOpenEntryWithin(archive, "Layers.xml", kLayersDocumentCap)
+                        : nullptr;
   if (!query) {
     if (sink && definitions->names) {
       reportTo(sink, DiagNoLayers, 0, 0,

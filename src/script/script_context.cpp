@@ -21,6 +21,7 @@
 #include "resources/game_archive.h"
 #include "resources/xml_query.h"
 #include "script/containers.h"
+#include "script/document_caps.h"
 #include "script/execution.h"
 #include "script/layer_definitions.h"
 #include "script/lexer.h"
@@ -115,7 +116,8 @@ void reportSkippedVariable(const DiagnosticSink* sink, xmlNodePtr node, const ch
 
 // A missing or unreadable document declares nothing; false only when memory is short.
 bool readVariables(ScriptContext* context, const DiagnosticSink* sink) {
-  XmlQuery* query = xmlQueryOpenEntry(context->archive, "Variables.xml");
+  XmlQuery* query =
+      xmlQueryOpenEntryWithin(context->archive, "Variables.xml", kVariablesDocumentCap);
   if (!query) {
     if (sink && archiveFindEntry(context->archive, "Variables.xml") >= 0) {
       reportTo(sink, DiagDocumentUnreadable, 0, 0,

@@ -21,6 +21,7 @@
 #include "core/number_text.h"
 #include "resources/archive.h"
 #include "resources/xml_query.h"
+#include "script/document_caps.h"
 #include "script/text_buffer.h"
 
 namespace {
@@ -284,7 +285,7 @@ Settings* loadSettings(Archive* archive) { return loadSettingsObserved(archive, 
 Settings* loadSettingsObserved(Archive* archive, const DiagnosticSink* sink) {
   Settings* settings = createDefaults();
   if (!settings || !archive) return settings;
-  XmlQuery* query = xmlQueryOpenEntry(archive, "Settings.xml");
+  XmlQuery* query = xmlQueryOpenEntryWithin(archive, "Settings.xml", kSettingsDocumentCap);
   if (!query) {
     if (sink && archiveFindEntry(archive, "Settings.xml") >= 0) {
       reportTo(sink, DiagDocumentUnreadable, 0, 0,

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/local_time.h"
+#include "persistence/save_caps.h"
 #include "persistence/save_file.h"
+#include "resources/xml_query.h"
 #include "script/layer_definitions.h"
 #include "script/script_fixture.h"
 #include "script/text_buffer.h"
@@ -180,6 +183,130 @@ TEST_F(LocalSaveTest, ReadSaveNameGivesTheStoredNameOrTheEmptySlotText) {
     EXPECT_STREQ(textBufferData(name), "-------") << slot;
   }
   destroyTextBuffer(name);
+}
+
+// The name as reading the whole document gives it: the first /LocalSave/saveName's nodeText.
+std::string nameFromTree(const char* path) {
+  XmlQuery* query = xmlQueryOpenFile(path);
+  if (!query) return "<empty>";
+  const char* text = nullptr;
+  if (xmlQuerySelect(query, "/LocalSave/saveName") == 0 && xmlQueryCount(query) > 0) {
+    text = nodeText(xmlQueryItem(query, 0));
+  }
+  std::string name = text ? text : "<empty>";
+  xmlQueryClose(query);
+  return name;
+}
+
+// The slot lists stream each save for its name, and must show exactly what the whole document
+// gives: the first saveName of the root in no namespace, its first text child, and the empty
+// slot for a file that is not well-formed to its end, even after the name.
+TEST_F(LocalSaveTest, AStreamedSaveNameIsTheOneTheWholeDocumentGives) {
+  struct Case {
+    std::string file;
+    const char* name;  // "<empty>" for the empty-slot text
+  };
+  const std::string longName(100000, 'n');
+  const Case cases[] = {
+      {"<LocalSave><saveName>a</saveName><saveName>b</saveName></LocalSave>", "a"},
+      {"<LocalSave><x><saveName>deep</saveName></x><saveName>top</saveName></LocalSave>", "top"},
+      {"<Other><saveName>x</saveName></Other>", "<empty>"},
+      {"<LocalSave xmlns='urn:a'><saveName>ns</saveName></LocalSave>", "<empty>"},
+      {"<LocalSave><saveName xmlns='urn:a'>ns</saveName><saveName>plain</saveName></LocalSave>",
+       "plain"},
+      {"<p:LocalSave xmlns:p='urn:p'><saveName>x</saveName></p:LocalSave>", "<empty>"},
+      {"<LocalSave><p:saveName xmlns:p='urn:p'>x</p:saveName></LocalSave>", "<empty>"},
+      {"<LocalSave><saveName><b>in</b>after</saveName></LocalSave>", "after"},
+      {"<LocalSave><saveName>a<!--c-->b</saveName></LocalSave>", "a"},
+      {"<LocalSave><saveName><![CDATA[cd]]>t</saveName></LocalSave>", "t"},
+      {"<LocalSave><saveName>a&amp;b&#65;&lt;</saveName></LocalSave>", "a&bA<"},
+      {"<!DOCTYPE LocalSave [<!ENTITY e 'ent'>]><LocalSave><saveName>x&e;y</saveName>"
+       "</LocalSave>",
+       "x"},
+      {"<!DOCTYPE LocalSave [<!ENTITY e 'ent'>]><LocalSave><saveName>&e;y</saveName>"
+       "</LocalSave>",
+       "y"},
+      {"<LocalSave><saveName/><saveName>second</saveName></LocalSave>", "<empty>"},
+      {"<LocalSave><saveName>  </saveName></LocalSave>", "  "},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><LocalSave><saveName>\xe9</saveName>"
+       "</LocalSave>",
+       "\xc3\xa9"},
+      {"<LocalSave><saveName>n</saveName></LocalSave>\n<!-- after -->\n", "n"},
+      {"<LocalSave><saveName>n</saveName></LocalSave><extra/>", "<empty>"},
+      {"<LocalSave><saveName>n</saveName><a></b></LocalSave>", "<empty>"},
+      {"<LocalSave><saveName>n</saveName>", "<empty>"},
+      {"<LocalSave><saveName>\xff</saveName></LocalSave>", "<empty>"},
+      {"", "<empty>"},
+      {"<LocalSave><saveName>" + longName + "</saveName></LocalSave>", longName.c_str()},
+  };
+  ScriptPtr context = game("@One.\n");
+  ASSERT_NE(context, nullptr);
+  TextBuffer* name = createTextBuffer();
+  for (const Case& c : cases) {
+    writeFile("LocalSave07.xml", c.file);
+    ASSERT_EQ(readSaveName(context.get(), name, 7), 0);
+    std::string shown = textBufferData(name);
+    if (shown == "-------") shown = "<empty>";
+    EXPECT_EQ(shown, c.name) << c.file.substr(0, 100);
+    EXPECT_EQ(shown, nameFromTree("LocalSave07.xml")) << c.file.substr(0, 100);
+  }
+  destroyTextBuffer(name);
+}
+
+// A save of more bytes than the game's own can hold is refused as a broken one is, and named
+// in the log with the cap; one of exactly the cap still loads.
+TEST_F(LocalSaveTest, ASaveAboveItsCapIsRefusedAndLogged) {
+  ScriptPtr context = game("@One.\n");
+  ASSERT_NE(context, nullptr);
+  const long cap = localSaveCap(context.get());
+  EXPECT_LT(cap, 16L << 20);
+  const std::string head =
+      "<LocalSave><VariableList><variable name=\"hp\">5</variable></VariableList><!--";
+  const std::string tail = "--><saveName>big</saveName></LocalSave>";
+  auto sized = [&](long size) {
+    return head + std::string(static_cast<size_t>(size) - head.size() - tail.size(), ' ') + tail;
+  };
+  writeFile("LocalSave01.xml", sized(cap));
+  writeFile("LocalSave02.xml", sized(cap + 1));
+  TextBuffer* name = createTextBuffer();
+  ASSERT_EQ(readSaveName(context.get(), name, 1), 0);
+  EXPECT_STREQ(textBufferData(name), "big");
+  std::string log = logWrittenDuring(true, [&] {
+    ASSERT_EQ(readSaveName(context.get(), name, 2), 0);
+    EXPECT_STREQ(textBufferData(name), "-------");
+    EXPECT_EQ(loadLocalSave(context.get(), 2), 1);
+  });
+  EXPECT_EQ(variable(context.get(), "hp"), 0);
+  EXPECT_EQ(log, "tirnel: LocalSave02.xml: warning X606: the document is larger than " +
+                     std::to_string(cap) +
+                     " bytes, the most its kind may take, and is read as one that does not "
+                     "parse\n");
+  EXPECT_EQ(loadLocalSave(context.get(), 1), 0);
+  EXPECT_EQ(variable(context.get(), "hp"), 5);
+  destroyTextBuffer(name);
+}
+
+// The cap grows with what the game declares: a game of many layers, each showing a picture
+// whose every byte the file must escape, saves a file far above the cap of a small game, and
+// loads it back.
+TEST_F(LocalSaveTest, TheCapGrowsWithTheDeclaredLayers) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 12000; ++i) names.push_back("layer" + std::to_string(i));
+  ScriptPtr small = game("@One.\n");
+  ScriptPtr context = makeScript({{"Layers.xml", layersXml(names)}, {"start", "@One.\n"}});
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(context, nullptr);
+  const std::string value(kNameLimit, '&');
+  for (int i = 0; i < layerCount(context->layerDefinitions); ++i) {
+    textBufferSet(layerValue(context->layerDefinitions, i), value.c_str());
+  }
+  ASSERT_EQ(saveLocalSave(context.get(), 3), 0);
+  ASSERT_GT(static_cast<long>(readFile("LocalSave03.xml").size()), localSaveCap(small.get()));
+  for (int i = 0; i < layerCount(context->layerDefinitions); ++i) {
+    textBufferClear(layerValue(context->layerDefinitions, i));
+  }
+  ASSERT_EQ(loadLocalSave(context.get(), 3), 0);
+  EXPECT_STREQ(textBufferData(layerValue(context->layerDefinitions, 11999)), value.c_str());
 }
 
 // A save file written by hand: the sections given, wrapped in LocalSave.

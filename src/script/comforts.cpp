@@ -8,6 +8,7 @@
 #include "core/diagnostics.h"
 #include "core/number_text.h"
 #include "resources/xml_query.h"
+#include "script/document_caps.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ Comforts defaultComforts() {
 
 Comforts loadComforts(Archive* archive, const DiagnosticSink* sink) {
   Comforts comforts = defaultComforts();
-  XmlQuery* query = xmlQueryOpenEntry(archive, "Settings.xml");
+  XmlQuery* query = xmlQueryOpenEntryWithin(archive, "Settings.xml", kSettingsDocumentCap);
   if (!query) return comforts;
   if (xmlQuerySelect(query, "/Settings/Comforts/*") == 0) {
     for (int i = 0; i < xmlQueryCount(query); ++i) {

@@ -3,10 +3,9 @@
 // a cap that fits keeps a forged document's cost near a real one's.
 #pragma once
 
-// Layers.xml: a layer takes about 110 bytes written compactly and 130 indented with tabs, a
-// game may declare a hundred thousand layers, and an author may indent and comment them at
-// length: blanks and comments cost the tree little.
-constexpr long kLayersDocumentCap = 40L << 20;
+// Layers.xml: a layer takes about 110 bytes written compactly and 130 indented with tabs, so a
+// hundred thousand layers, far more than any game declares, take some 13 MiB.
+constexpr long kLayersDocumentCap = 16L << 20;
 // Variables.xml: a declaration takes some 40 bytes and a name; 4 MiB declares about a hundred
 // thousand variables.
 constexpr long kVariablesDocumentCap = 4L << 20;

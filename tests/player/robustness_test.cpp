@@ -248,7 +248,7 @@ const std::vector<BrokenGame>& brokenGames() {
        [] {
          std::string layers = kLayers;
          size_t body = layers.find("<Layer>");
-         writeFile("ta/Layers.xml", bomb(layers.substr(0, body), 32u << 20, layers.substr(body)));
+         writeFile("ta/Layers.xml", bomb(layers.substr(0, body), 8u << 20, layers.substr(body)));
        }},
       {"GzipScenarioInflatingAThousandTimes", Scenario::Runs,
        [] { writeFile("ta/start", bomb("", 32u << 20, kStory)); }},

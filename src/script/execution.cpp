@@ -319,14 +319,19 @@ void loadCommandAt(ScriptContext* context, const char* argument, int statement) 
 // left to scan for a whole evaluation, so that a single expression is never cut short.
 bool mayGoOn(const ScriptContext* context) {
   const AdvanceAllowance& allowance = context->allowance;
-  return allowance.statements > 0 && allowance.loads > 0 &&
+  return allowance.statements > 0 && allowance.loads > 0 && allowance.fileBytes > 0 &&
          allowance.scan >= kEvaluationScanLimit && blockCount(context) < kAdvanceBlockLimit;
 }
 
 // Executes statements with the bounds anew until one stops or a bound is reached.
 void runStatements(ScriptContext* context) {
-  context->allowance = AdvanceAllowance{
-      true, kAdvanceStatementLimit, kAdvanceLoadLimit, kAdvanceScanLimit, startupLogOn(), false};
+  context->allowance = AdvanceAllowance{true,
+                                        kAdvanceStatementLimit,
+                                        kAdvanceLoadLimit,
+                                        kAdvanceScanLimit,
+                                        kAdvanceFileByteLimit,
+                                        startupLogOn(),
+                                        false};
   int result = StepContinue;
   while (result == StepContinue && mayGoOn(context)) {
     --context->allowance.statements;

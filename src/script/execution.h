@@ -16,6 +16,9 @@ constexpr int kAdvanceLoadLimit = 100;           // scenario files loaded ("load
 // short by the sum unless one statement evaluates several (a message's placeholders, the
 // conditions of a choice block).
 constexpr long kAdvanceScanLimit = 1L << 22;
+// Bytes of scenario files read by "load" and "reset", summed over the advance: one file may
+// hold 64 MiB, and a hundred loads of such a file must not make one advance of minutes.
+constexpr long kAdvanceFileByteLimit = 64L << 20;
 
 enum StepResult { StepContinue = 0, StepStop = 1, StepEnd = 2 };
 

@@ -695,6 +695,8 @@ int loadScenarioFileObserved(ScriptContext* context, const char* name, const Dia
   reader.next = StatementLocation{1, 1};
   reader.sink = sink;
   readStatements(&reader);
+  // A load within an advance spends of what the advance may read.
+  if (context->allowance.active) context->allowance.fileBytes -= reader.bytesRead;
   archiveCloseEntry(context->archive);
   resolveLabels(context);
   return reader.failed || reader.cut ? 2 : 0;

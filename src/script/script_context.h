@@ -68,12 +68,14 @@ struct OriginList {
 
 // What the advance under way may still spend, so that no scenario can keep one advance
 // running for long (advance in execution.h fills it and says when it stops). Outside an
-// advance it is not active: then only each evaluation's own bounds hold.
+// advance it is not active: then only each evaluation's own bounds hold. The evaluator and the
+// lexer, which otherwise only read the context or fill its statements, draw on it.
 struct AdvanceAllowance {
   bool active;
   int statements;  // statements it may still execute (or read by loading a file)
   int loads;       // scenario files it may still load, through "load" and "reset"
   long scan;       // characters the evaluator and text expansion may still scan
+  long fileBytes;  // bytes of scenario files it may still read by loading them
   // Whether the log of findings writes (TIRNEL_LOG), asked once when the advance begins:
   // reading the environment for every skipped statement would cost more than the statement.
   bool logging;

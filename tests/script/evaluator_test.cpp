@@ -10,6 +10,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_random.h"
 #include "script/containers.h"
+#include "script/execution.h"
 #include "script/script_context.h"
 #include "script/text_buffer.h"
 
@@ -252,7 +253,7 @@ TEST(Evaluator, LiteralSplittingKeepsUnevaluablePiecesAsText) {
 TEST(Evaluator, AnAdvanceLendsNoMoreThanItHasLeftToScan) {
   Variables vars({{"x", 4}});
   const ScriptContext* context = vars.context();
-  context->allowance = AdvanceAllowance{true, 1, 1, 1000, false, false};
+  context->allowance = AdvanceAllowance{true, 1, 1, 1000, kAdvanceFileByteLimit, false, false};
   EXPECT_EQ(evaluated(context, "x*2+1"), integer(9));
   long spent = 1000 - context->allowance.scan;
   EXPECT_GT(spent, 5);

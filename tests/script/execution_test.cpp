@@ -289,6 +289,17 @@ TEST(Execution, EachBoundEndsACircleThatNeverStops) {
   }
 }
 
+// Loading a file of many bytes again and again: one advance reads at most 64 MiB of scenario
+// files, here four loads of a file of 17 MiB, and leaves the rest to the next.
+TEST(Execution, AnAdvanceReadsABoundedNumberOfScenarioBytes) {
+  const std::string comment = ";" + std::string(17u << 20, ' ') + "\n";
+  ScriptPtr script = scriptWith("#load start\n" + comment);
+  ASSERT_TRUE(script);
+  EXPECT_TRUE(blockCutShort(script.get()));
+  EXPECT_EQ(script->allowance.loads, kAdvanceLoadLimit - 4);
+  EXPECT_LE(script->allowance.fileBytes, 0);
+}
+
 // A loop that a bound cuts goes on in the next advance where it stopped, as if nothing had
 // come between: no statement is skipped or executed twice.
 TEST(Execution, ALoopCutByABoundGoesOnInTheNextAdvance) {

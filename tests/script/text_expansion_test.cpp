@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/local_time.h"
+#include "script/execution.h"
 #include "script/settings.h"
 #include "script/text_buffer.h"
 #include "script_fixture.h"
@@ -91,14 +92,14 @@ TEST_F(TextExpansion, TheChapterNameMayReferToItself) {
 // that is spent, expressions have no value, while the plain text and the names still expand.
 TEST_F(TextExpansion, DrawsOnWhatTheAdvanceMayScan) {
   const std::string text = "Day %day%, score $score$.";
-  script_->allowance = AdvanceAllowance{true, 1, 1, 10000, false, false};
+  script_->allowance = AdvanceAllowance{true, 1, 1, 10000, kAdvanceFileByteLimit, false, false};
   EXPECT_EQ(expanded(script_.get(), text), "Day 05, score 15.");
   long spent = 10000 - script_->allowance.scan;
   EXPECT_GT(spent, static_cast<long>(text.size()));
   script_->allowance.scan = 0;
   EXPECT_EQ(expanded(script_.get(), text), "Day 05, score .");
   // Outside an advance nothing is counted.
-  script_->allowance = AdvanceAllowance{false, 1, 1, 0, false, false};
+  script_->allowance = AdvanceAllowance{false, 1, 1, 0, kAdvanceFileByteLimit, false, false};
   EXPECT_EQ(expanded(script_.get(), text), "Day 05, score 15.");
   EXPECT_EQ(script_->allowance.scan, 0);
 }

@@ -141,6 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (loadLocalSave(first.get(), kSlot) != 0) return 0;
+  // The block a load builds stays within an advance's bound, however many entries the save
+  // holds: the game's few layers leave nothing for the net effect to keep beyond it.
+  check(blockCount(first.get()) <= kAdvanceBlockLimit);
   // The loaded file goes, so that the file read next is the one this save writes.
   unlink(kSavePath);
   check(saveLocalSave(first.get(), kSlot) == 0);

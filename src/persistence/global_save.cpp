@@ -46,7 +46,7 @@ int saveGlobalSave(ScriptContext* context) {
     logDiagnostic(DiagSaveFailed, kGlobalSavePath, 0, 0, kNoMemoryForSave);
     return 0;
   }
-  (void)saveDocumentAtomically(document.get(), kGlobalSavePath);
+  (void)saveDocumentWithin(document.get(), kGlobalSavePath, globalSaveCap(context));
   return 0;
 }
 

@@ -373,7 +373,7 @@ int saveLocalSaveAs(ScriptContext* context, const char* path) {
     logDiagnostic(DiagSaveFailed, path, 0, 0, kNoMemoryForSave);
     return 1;
   }
-  return saveDocumentAtomically(document.get(), path) == 0 ? 0 : 1;
+  return saveDocumentWithin(document.get(), path, localSaveCap(context)) == 0 ? 0 : 1;
 }
 
 int loadLocalSaveFrom(ScriptContext* context, const char* path) {

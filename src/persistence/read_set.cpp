@@ -123,10 +123,10 @@ bool writeRuns(const ReadFile* file, TextBuffer* text) {
   while (i < file->count) {
     int j = i;
     while (j + 1 < file->count && file->statements[j + 1] == file->statements[j] + 1) ++j;
-    int failed = j > i ? textBufferAppendFormat(text, "%s%d-%d", i > 0 ? " " : "",
-                                                file->statements[i], file->statements[j])
-                       : textBufferAppendFormat(text, "%s%d", i > 0 ? " " : "",
-                                                file->statements[i]);
+    int failed = j > i
+                     ? textBufferAppendFormat(text, "%s%d-%d", i > 0 ? " " : "",
+                                              file->statements[i], file->statements[j])
+                     : textBufferAppendFormat(text, "%s%d", i > 0 ? " " : "", file->statements[i]);
     if (failed != 0) return false;
     i = j + 1;
   }
@@ -214,5 +214,5 @@ int saveReadSet(const ReadSet* set, const char* path) {
     ok = element && addTextAttribute(element, "name", file.name);
   }
   destroyTextBuffer(runs);
-  return ok ? saveDocumentAtomically(document.get(), path) : 1;
+  return ok ? saveDocumentWithin(document.get(), path, kReadSetCap) : 1;
 }

@@ -93,6 +93,7 @@ constexpr char kNotAFile[] = "the save is not a regular file";
 constexpr char kReadOnly[] = "the save file is read-only";
 constexpr char kNoMemory[] = "out of memory";
 constexpr char kOutside[] = "the save leads out of the working folder";
+constexpr char kTooLarge[] = "the save is larger than its kind may be read back";
 
 void reportFailure(const char* path, const Failure& failure, bool written) {
   const char* reason = failure.reason;
@@ -532,11 +533,21 @@ int replaceFile(xmlDocPtr document, const Bytes& bytes, const char* path, std::s
 }  // namespace
 
 int saveDocumentAtomically(xmlDocPtr document, const char* path) {
+  return saveDocumentWithin(document, path, kDocumentCeiling);
+}
+
+int saveDocumentWithin(xmlDocPtr document, const char* path, long cap) {
   if (!document || !path || !*path) return 1;
   std::string target;
   Failure failure = {0, nullptr};
   Bytes bytes;
   if (!serialize(document, &bytes, &failure)) {
+    reportFailure(path, failure, false);
+    return 1;
+  }
+  // A save the next start would refuse for its size is lost as surely as a broken one.
+  if (bytes.size > cap) {
+    failBecause(&failure, kTooLarge);
     reportFailure(path, failure, false);
     return 1;
   }

@@ -29,6 +29,9 @@
 // document is checked in memory, its whole length reserved on disk, and then written over the
 // target directly; that one case cannot survive a crash in the middle of the write.
 int saveDocumentAtomically(xmlDocPtr document, const char* path);
+// The same for a kind of document that is read back only up to cap bytes: a document larger
+// than that is not written, and the save fails with the previous file in place.
+int saveDocumentWithin(xmlDocPtr document, const char* path, long cap);
 
 // The steps of a save, for the test hook below.
 enum SaveFileStep {

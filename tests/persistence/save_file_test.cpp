@@ -239,6 +239,24 @@ TEST(SaveFile, NeverReplacesASaveWithOneItsReaderRefuses) {
   EXPECT_EQ(fileCount(), 1);
 }
 
+// A kind of document read back only up to its cap is never written larger than that: the
+// next start would refuse it, and the previous save stays.
+TEST(SaveFile, NeverWritesASaveLargerThanItsKindIsReadBack) {
+  DocumentPtr document = makeDocument("LocalSave");
+  const long size = static_cast<long>(documentBytes("LocalSave").size());
+  const std::string previous = "<?xml version=\"1.0\"?>\n<LocalSave>kept</LocalSave>\n";
+  writeFile("Save.xml", previous);
+  std::string logged = logWrittenDuring(
+      true, [&] { EXPECT_EQ(saveDocumentWithin(document.get(), "Save.xml", size - 1), 1); });
+  EXPECT_EQ(readFile("Save.xml"), previous);
+  EXPECT_EQ(logged,
+            "tirnel: Save.xml: error P701: the save could not be written: the save is larger "
+            "than its kind may be read back\n");
+  EXPECT_EQ(fileCount(), 1);
+  EXPECT_EQ(saveDocumentWithin(document.get(), "Save.xml", size), 0);
+  EXPECT_EQ(readFile("Save.xml"), documentBytes("LocalSave"));
+}
+
 TEST(SaveFile, WritesIntoASubdirectory) {
   std::filesystem::create_directory("slots");
   DocumentPtr document = makeDocument("Root");

@@ -8,24 +8,11 @@ set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 tirnel=$(realpath "$1")
 
-# soon COMMAND...: true when COMMAND succeeds within 3 s (the caller presses again if not).
-soon() {
-  local tries=0
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ $tries -lt 60 ] || return 1
-    sleep 0.05
-  done
-}
-
 e2e_start_x
 game=$E2E_WORK/game
-e2e_one_layer_game "$game"
+e2e_counting_game "$game"
 printf 'no music in here\n' >"$game/ma/broken.ogg"
-cat >"$game/ta/Variables.xml" <<'XML'
-<?xml version="1.0"?>
-<VariableList><variable type="global">plays</variable></VariableList>
-XML
+# The counting story with music that does not load, before each stop.
 cat >"$game/ta/start" <<'STORY'
 #music broken.ogg
 #title Waiting
@@ -45,12 +32,7 @@ for closed in stdout all; do
   fi
   E2E_PID=$!
   e2e_wait_window
-  e2e_wait 15 "the first stop" e2e_caption_is "Waiting - Tirnel"
-  for _ in $(seq 20); do
-    e2e_key space
-    soon e2e_caption_is "Counted - Tirnel" && break
-  done
-  e2e_wait 15 "the count" e2e_caption_is "Counted - Tirnel"
+  e2e_read_to_the_count
   e2e_until_exit e2e_key alt+F4
   [ "$E2E_STATUS" = 0 ] || e2e_fail "$closed closed: exit status $E2E_STATUS after Alt+F4"
   grep -q '<variable name="plays">1</variable>' "$game/GlobalSave.xml" 2>/dev/null ||

@@ -8,19 +8,9 @@ set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 tirnel=$(realpath "$1")
 
-# soon COMMAND...: true when COMMAND succeeds within 3 s (the caller presses again if not).
-soon() {
-  local tries=0
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ $tries -lt 60 ] || return 1
-    sleep 0.05
-  done
-}
-
 e2e_start_x
 game=$E2E_WORK/game
-e2e_one_layer_game "$game"
+e2e_counting_game "$game" "<quickSave/>"
 # Enough local variables that a quick save is several KiB, while the global save stays small.
 {
   echo '<?xml version="1.0"?>'
@@ -28,32 +18,17 @@ e2e_one_layer_game "$game"
   for i in $(seq 200); do echo "<variable type=\"local\">filler$i</variable>"; done
   echo '</VariableList>'
 } >"$game/ta/Variables.xml"
-cat >"$game/ta/Settings.xml" <<'XML'
-<Settings><Comforts><quickSave/></Comforts></Settings>
-XML
-cat >"$game/ta/start" <<'STORY'
-#title Waiting
-@The first stop.
-#variable plays=plays+1
-#title Counted
-@The second stop.
-STORY
 
 # The limit is in KiB: 2 KiB holds the global save, not the quick save.
 (cd "$game" && ulimit -f 2 && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy TIRNEL_LOG=1 \
   exec "$tirnel" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr") &
 E2E_PID=$!
 e2e_wait_window
-e2e_wait 15 "the first stop" e2e_caption_is "Waiting - Tirnel"
-for _ in $(seq 20); do
-  e2e_key space
-  soon e2e_caption_is "Counted - Tirnel" && break
-done
-e2e_wait 15 "the count" e2e_caption_is "Counted - Tirnel"
+e2e_read_to_the_count
 told() { grep -q 'tirnel: QuickSave.xml: error P701: the save could not be written' "$E2E_WORK/stderr"; }
 for _ in $(seq 20); do
   e2e_key F5
-  soon told && break
+  e2e_soon told && break
   kill -0 "$E2E_PID" 2>/dev/null || break
 done
 kill -0 "$E2E_PID" 2>/dev/null || {

@@ -198,3 +198,44 @@ e2e_one_layer_game() {
 </LayerList>
 XML
 }
+
+# e2e_soon COMMAND...: true when COMMAND succeeds within 3 s (the caller presses again if not).
+e2e_soon() {
+  local tries=0
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ $tries -lt 60 ] || return 1
+    sleep 0.05
+  done
+}
+
+# e2e_counting_game FOLDER [COMFORTS]: a one-layer game whose story counts the play in the
+# global "plays" after its first stop (statements before the first stop never count for the
+# globals), each stop named in the caption: "Waiting", then "Counted". COMFORTS, when given,
+# are the child elements of Settings.xml's Comforts.
+e2e_counting_game() {
+  e2e_one_layer_game "$1"
+  cat >"$1/ta/Variables.xml" <<'XML'
+<?xml version="1.0"?>
+<VariableList><variable type="global">plays</variable></VariableList>
+XML
+  cat >"$1/ta/start" <<'STORY'
+#title Waiting
+@The first stop.
+#variable plays=plays+1
+#title Counted
+@The second stop.
+STORY
+  [ -z "${2:-}" ] || echo "<Settings><Comforts>$2</Comforts></Settings>" >"$1/ta/Settings.xml"
+}
+
+# e2e_read_to_the_count: in a counting game just started, reads on from its first stop to the
+# one after the count, pressing Space again where a press was lost.
+e2e_read_to_the_count() {
+  e2e_wait 15 "the first stop" e2e_caption_is "Waiting - Tirnel"
+  for _ in $(seq 20); do
+    e2e_key space
+    e2e_soon e2e_caption_is "Counted - Tirnel" && break
+  done
+  e2e_wait 15 "the count" e2e_caption_is "Counted - Tirnel"
+}

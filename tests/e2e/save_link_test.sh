@@ -9,49 +9,20 @@ set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 tirnel=$(realpath "$1")
 
-# soon COMMAND...: true when COMMAND succeeds within 3 s (the caller presses again if not).
-soon() {
-  local tries=0
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ $tries -lt 60 ] || return 1
-    sleep 0.05
-  done
-}
-
 e2e_start_x
 game=$E2E_WORK/game
 outside=$E2E_WORK/outside
-e2e_one_layer_game "$game"
+e2e_counting_game "$game" "<skip/>"
 mkdir "$outside"
 printf 'export PATH=/usr/bin\n' >"$outside/profile"
 touch -d '2001-09-09 01:46:40' "$outside/profile"
 sentinel_before=$(stat -c '%Y.%y %s' "$outside/profile"; md5sum <"$outside/profile")
 ln -s "$outside/profile" "$game/GlobalSave.xml"
 ln -s ../outside/made.xml "$game/ReadSet.xml"
-cat >"$game/ta/Variables.xml" <<'XML'
-<?xml version="1.0"?>
-<VariableList><variable type="global">plays</variable></VariableList>
-XML
-cat >"$game/ta/Settings.xml" <<'XML'
-<Settings><Comforts><skip/></Comforts></Settings>
-XML
-cat >"$game/ta/start" <<'STORY'
-#title Waiting
-@The first stop.
-#variable plays=plays+1
-#title Counted
-@The second stop.
-STORY
 
 TIRNEL_LOG=1 e2e_start "$game" "$tirnel"
 e2e_wait_window
-e2e_wait 15 "the first stop" e2e_caption_is "Waiting - Tirnel"
-for _ in $(seq 20); do
-  e2e_key space
-  soon e2e_caption_is "Counted - Tirnel" && break
-done
-e2e_wait 15 "the count" e2e_caption_is "Counted - Tirnel"
+e2e_read_to_the_count
 e2e_until_exit e2e_key alt+F4
 [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Alt+F4: $(cat "$E2E_WORK/stderr")"
 

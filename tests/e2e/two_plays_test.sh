@@ -7,33 +7,9 @@ set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 tirnel=$(realpath "$1")
 
-# soon COMMAND...: true when COMMAND succeeds within 3 s (the caller presses again if not).
-soon() {
-  local tries=0
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ $tries -lt 60 ] || return 1
-    sleep 0.05
-  done
-}
-
 e2e_start_x
 game=$E2E_WORK/game
-e2e_one_layer_game "$game"
-cat >"$game/ta/Variables.xml" <<'XML'
-<?xml version="1.0"?>
-<VariableList><variable type="global">plays</variable></VariableList>
-XML
-cat >"$game/ta/Settings.xml" <<'XML'
-<Settings><Comforts><skip/></Comforts></Settings>
-XML
-cat >"$game/ta/start" <<'STORY'
-#title Waiting
-@The first stop.
-#variable plays=plays+1
-#title Counted
-@The second stop.
-STORY
+e2e_counting_game "$game" "<skip/>"
 printf '%s\n' '<?xml version="1.0"?>' \
   '<GlobalSave><VariableList><variable name="plays">5</variable></VariableList></GlobalSave>' \
   >"$game/GlobalSave.xml"
@@ -42,12 +18,7 @@ saved_before=$(md5sum <"$game/GlobalSave.xml")
 e2e_start "$game" "$tirnel"
 first=$E2E_PID
 e2e_wait_window
-e2e_wait 15 "the first stop" e2e_caption_is "Waiting - Tirnel"
-for _ in $(seq 20); do
-  e2e_key space
-  soon e2e_caption_is "Counted - Tirnel" && break
-done
-e2e_wait 15 "the count" e2e_caption_is "Counted - Tirnel"
+e2e_read_to_the_count
 window=$E2E_WINDOW
 [ -e "$game/.tirnel.lock" ] || e2e_fail "no lock file while the play runs"
 

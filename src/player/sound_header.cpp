@@ -16,52 +16,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "resources/stream_bytes.h"
+
 namespace {
 
-struct SoundReader {
-  SDL_RWops* stream;
-  long long limit;
-  long long consumed;
-  unsigned char buffer[4096];
-  int length;
-  int position;
-  bool ended;
-};
-
-// The next byte, or -1 at the end of the stream or past the scan limit.
-int nextByte(SoundReader& reader) {
-  if (reader.consumed >= reader.limit) return -1;
-  if (reader.position == reader.length) {
-    if (reader.ended) return -1;
-    int got = SDL_RWread(reader.stream, reader.buffer, 1, static_cast<int>(sizeof reader.buffer));
-    if (got <= 0) {
-      reader.ended = true;
-      return -1;
-    }
-    reader.length = got;
-    reader.position = 0;
-  }
-  ++reader.consumed;
-  return reader.buffer[reader.position++];
-}
-
-bool readBytes(SoundReader& reader, unsigned char* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
-    int byte = nextByte(reader);
-    if (byte < 0) return false;
-    bytes[i] = static_cast<unsigned char>(byte);
-  }
-  return true;
-}
-
-bool skipBytes(SoundReader& reader, long long count) {
-  for (long long i = 0; i < count; ++i) {
-    if (nextByte(reader) < 0) return false;
-  }
-  return true;
-}
-
-bool pastLimit(const SoundReader& reader) { return reader.consumed >= reader.limit; }
+bool pastLimit(const StreamBytes& reader) { return reader.consumed >= reader.limit; }
 
 uint32_t little16(const unsigned char* b) { return static_cast<uint32_t>(b[1] << 8 | b[0]); }
 
@@ -93,20 +52,20 @@ struct WaveFormat {
   int bits;
 };
 
-int readWave(SoundReader& reader, const SoundOutput& output, long long* bytes) {
+int readWave(StreamBytes& reader, const SoundOutput& output, long long* bytes) {
   unsigned char head[12];
-  if (!readBytes(reader, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+  if (!readStreamBytes(reader, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
       std::memcmp(head + 8, "WAVE", 4) != 0) {
     return SoundHeaderUnknown;
   }
   WaveFormat format = {0, 0, 0};
   bool formatRead = false;
   unsigned char chunk[8];
-  while (readBytes(reader, chunk, 8)) {
+  while (readStreamBytes(reader, chunk, 8)) {
     long long length = little32(chunk + 4);
     if (std::memcmp(chunk, "fmt ", 4) == 0 && length >= 16) {
       unsigned char fields[16];
-      if (!readBytes(reader, fields, 16)) break;
+      if (!readStreamBytes(reader, fields, 16)) break;
       format = WaveFormat{static_cast<int>(little16(fields + 2)),
                           static_cast<int>(little32(fields + 4) & 0x7fffffff),
                           static_cast<int>(little16(fields + 14))};
@@ -122,7 +81,7 @@ int readWave(SoundReader& reader, const SoundOutput& output, long long* bytes) {
       return SoundHeaderRead;
     }
     // Chunks are padded to an even length.
-    if (!skipBytes(reader, length + (length & 1))) break;
+    if (!skipStreamBytes(reader, length + (length & 1))) break;
   }
   if (pastLimit(reader)) {
     *bytes = kSoundBeyondScan;
@@ -132,11 +91,11 @@ int readWave(SoundReader& reader, const SoundOutput& output, long long* bytes) {
 }
 
 // Moves the reader past the next capture pattern "OggS"; false at the end of what is read.
-bool findPage(SoundReader& reader) {
+bool findPage(StreamBytes& reader) {
   static const unsigned char pattern[] = {'O', 'g', 'g', 'S'};
   int matched = 0;
   while (matched < 4) {
-    int byte = nextByte(reader);
+    int byte = nextStreamByte(reader);
     if (byte < 0) return false;
     if (byte == pattern[matched]) {
       ++matched;
@@ -154,30 +113,30 @@ struct OggPage {
 };
 
 // Reads the page header after the capture pattern, up to its body.
-bool readPageHeader(SoundReader& reader, OggPage* page) {
+bool readPageHeader(StreamBytes& reader, OggPage* page) {
   unsigned char header[23];
-  if (!readBytes(reader, header, 23)) return false;
+  if (!readStreamBytes(reader, header, 23)) return false;
   page->first = (header[1] & 0x02) != 0;
   page->granule = little64(header + 2);
   unsigned char segments[255];
   int count = header[22];
-  if (!readBytes(reader, segments, count)) return false;
+  if (!readStreamBytes(reader, segments, count)) return false;
   page->bodyLength = 0;
   for (int i = 0; i < count; ++i) page->bodyLength += segments[i];
   return true;
 }
 
 // The channels and rate of the Vorbis identification header that opens the first page's body.
-bool readIdentification(SoundReader& reader, const OggPage& page, int* channels, int* rate) {
+bool readIdentification(StreamBytes& reader, const OggPage& page, int* channels, int* rate) {
   unsigned char packet[16];
-  if (page.bodyLength < 16 || !readBytes(reader, packet, 16)) return false;
+  if (page.bodyLength < 16 || !readStreamBytes(reader, packet, 16)) return false;
   if (packet[0] != 1 || std::memcmp(packet + 1, "vorbis", 6) != 0) return false;
   *channels = packet[11];
   *rate = static_cast<int>(little32(packet + 12) & 0x7fffffff);
-  return *channels > 0 && *rate > 0 && skipBytes(reader, page.bodyLength - 16);
+  return *channels > 0 && *rate > 0 && skipStreamBytes(reader, page.bodyLength - 16);
 }
 
-int readOgg(SoundReader& reader, const SoundOutput& output, long long* bytes) {
+int readOgg(StreamBytes& reader, const SoundOutput& output, long long* bytes) {
   OggPage page = {};
   int channels = 0, rate = 0;
   if (!findPage(reader) || reader.consumed != 4 || !readPageHeader(reader, &page) ||
@@ -197,7 +156,7 @@ int readOgg(SoundReader& reader, const SoundOutput& output, long long* bytes) {
     }
     if (!page.first) pastFirstPages = true;
     if (page.granule > 0) streamMost = std::max(streamMost, std::min(page.granule, kMostSamples));
-    if (!skipBytes(reader, page.bodyLength)) break;
+    if (!skipStreamBytes(reader, page.bodyLength)) break;
   }
   if (pastLimit(reader)) {
     *bytes = kSoundBeyondScan;
@@ -216,11 +175,11 @@ int readSoundSize(SDL_RWops* stream, const SoundOutput& output, long long scanLi
   int start = SDL_RWtell(stream);
   if (start < 0) return SoundHeaderUnknown;
   unsigned char magic[4];
-  SoundReader probe = {stream, 4, 0, {}, 0, 0, false};
-  bool probed = readBytes(probe, magic, 4);
+  StreamBytes probe = {stream, 4, 0, {}, 0, 0, false};
+  bool probed = readStreamBytes(probe, magic, 4);
   int result = SoundHeaderUnknown;
   if (probed && SDL_RWseek(stream, start, RW_SEEK_SET) == start) {
-    SoundReader reader = {stream, scanLimit, 0, {}, 0, 0, false};
+    StreamBytes reader = streamBytesOf(stream, scanLimit);
     if (std::memcmp(magic, "RIFF", 4) == 0) result = readWave(reader, output, bytes);
     if (std::memcmp(magic, "OggS", 4) == 0) result = readOgg(reader, output, bytes);
   }

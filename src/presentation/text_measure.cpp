@@ -35,6 +35,7 @@
 #include <iterator>
 
 #include "core/engine_alloc.h"
+#include "core/utf8_text.h"
 #include "presentation/glyph_cache.h"
 
 namespace {
@@ -45,33 +46,12 @@ constexpr int kSampleCharacters = 16;
 constexpr int kStackPrefix = 1024;
 constexpr int kStackBreaks = 1024;
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 // The length of the valid UTF-8 sequence at text, or 1 when the byte there does not start one
-// (it then counts as a character of its own). Overlong forms and surrogates are not valid.
+// (it then counts as a character of its own). The text ends in a NUL, which the rule meets
+// as a byte that continues no character, so it never reads past the end.
 int characterLength(const unsigned char* text) {
-  unsigned char lead = text[0];
-  int length = 1;
-  unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 1;
-  }
-  if (text[1] < low || text[1] > high) return 1;
-  for (int i = 2; i < length; ++i) {
-    if (!isContinuation(text[i])) return 1;
-  }
-  return length;
+  int length = utf8CharacterLength(text, 4);
+  return length > 0 ? length : 1;
 }
 
 // A prefix of the line: its length in characters and in bytes.

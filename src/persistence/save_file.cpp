@@ -93,7 +93,7 @@ constexpr char kNotAFile[] = "the save is not a regular file";
 constexpr char kReadOnly[] = "the save file is read-only";
 constexpr char kNoMemory[] = "out of memory";
 constexpr char kOutside[] = "the save leads out of the working folder";
-constexpr char kTooLarge[] = "the save is larger than its kind may be read back";
+constexpr char kTooLarge[] = "the save would be larger than the game can load again";
 
 void reportFailure(const char* path, const Failure& failure, bool written) {
   const char* reason = failure.reason;

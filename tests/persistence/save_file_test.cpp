@@ -250,8 +250,8 @@ TEST(SaveFile, NeverWritesASaveLargerThanItsKindIsReadBack) {
       true, [&] { EXPECT_EQ(saveDocumentWithin(document.get(), "Save.xml", size - 1), 1); });
   EXPECT_EQ(readFile("Save.xml"), previous);
   EXPECT_EQ(logged,
-            "tirnel: Save.xml: error P701: the save could not be written: the save is larger "
-            "than its kind may be read back\n");
+            "tirnel: Save.xml: error P701: the save could not be written: the save would be "
+            "larger than the game can load again\n");
   EXPECT_EQ(fileCount(), 1);
   EXPECT_EQ(saveDocumentWithin(document.get(), "Save.xml", size), 0);
   EXPECT_EQ(readFile("Save.xml"), documentBytes("LocalSave"));

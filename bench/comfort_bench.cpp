@@ -54,7 +54,7 @@ PlayDriver* demo() {
       if (error) return nullptr;
     }
     auto* driver = new PlayDriver();
-    if (!driver->start() || !driver->scenario() || !driver->scenario()->comforts) return nullptr;
+    if (!driver->start() || !driver->scenario() || !readerComforts(driver->scenario())) return nullptr;
     driver->wait(3000);
     setIdleWaitFunction(noWait);
     return driver;
@@ -79,8 +79,8 @@ void BM_FrameWhileTextAppears(benchmark::State& state) {
   ScenarioTask* data = play->scenario();
   long restarts = 0;
   for (auto _ : state) {
-    if (data->comforts->revealed < 0) {
-      comfortsMessageShown(data, -1);
+    if (readerComforts(data)->pace.revealed < 0) {
+      noteMessageShown(data, -1);
       ++restarts;
     }
     advanceFakeTicks(kFrameMilliseconds);
@@ -95,7 +95,7 @@ void BM_PassWithNothingToDo(benchmark::State& state) {
   PlayDriver* play = demo();
   if (!play) return state.SkipWithError("the demo does not start");
   ScenarioTask* data = play->scenario();
-  while (data->comforts->revealed >= 0) {
+  while (readerComforts(data)->pace.revealed >= 0) {
     advanceFakeTicks(kFrameMilliseconds);
     mainLoopStep();
   }

@@ -4,26 +4,32 @@
 // movement keys and a left click into cancel; it changes no other key. The pointer position
 // is never cleared: it always holds the position of the last mouse event.
 //
-// The comfort keys are looked at only after every key of the table has had its say, and only
-// for the groups the scenario switched on, so a game without comforts translates every key and
-// button as it always has.
+// The extra keys are looked at only after every key of the table has had its say, and only
+// those of the table registered now, so a game that registers none translates every key and
+// button as it always has. The state is one record: what the loop's events leave for the next
+// frame to read.
 #include "core/input.h"
 
 #include <SDL/SDL.h>
 
 namespace {
 
-int code = InputNone;
-int lastX = 0;
-int lastY = 0;
-int comfortGroups = ComfortKeysNone;
+struct InputState {
+  int code;
+  int lastX;
+  int lastY;
+  ExtraKey keys[kMaxExtraKeys];
+  int keyCount;
+  ExtraButton buttons[kMaxExtraKeys];
+  int buttonCount;
+};
+
+InputState input = {};
 
 // Either Ctrl key (KMOD_LCTRL | KMOD_RCTRL).
 constexpr int kCtrlMask = 0xC0;
 
 bool ctrlHeld() { return (SDL_GetModState() & kCtrlMask) != 0; }
-
-bool groupOn(int group) { return (comfortGroups & group) != 0; }
 
 // The code of a key that means the same with or without Ctrl, or -1.
 int fixedKeyCode(int sym) {
@@ -80,27 +86,25 @@ int characterCode(int sym) {
   return -1;
 }
 
-// The code of a comfort key whose group is on, or -1. None of these keys gives a code of the
-// table above.
-int comfortKeyCode(int sym) {
-  struct ComfortKey {
-    int sym;
-    int group;
-    int code;
-  };
-  static const ComfortKey keys[] = {
-      {SDLK_PAGEUP, ComfortKeysBacklog, InputPageUp},
-      {SDLK_PAGEDOWN, ComfortKeysBacklog, InputPageDown},
-      {SDLK_F5, ComfortKeysQuickSave, InputQuickSave},
-      {SDLK_F9, ComfortKeysQuickSave, InputQuickLoad},
-      {SDLK_F10, ComfortKeysScale, InputWindowScale},
-      {SDLK_KP_MINUS, ComfortKeysSpeed, InputSlower},
-      {SDLK_KP_PLUS, ComfortKeysSpeed, InputFaster},
-  };
-  for (const ComfortKey& key : keys) {
-    if (key.sym == sym) return groupOn(key.group) ? key.code : -1;
+// The code the table of extra keys gives the key, or -1. The table holds none of the keys
+// above.
+int extraKeyCode(int sym) {
+  for (int i = 0; i < input.keyCount; ++i) {
+    if (input.keys[i].sym == sym) return input.keys[i].code;
   }
   return -1;
+}
+
+int extraButtonCode(int button) {
+  for (int i = 0; i < input.buttonCount; ++i) {
+    if (input.buttons[i].button == button) return input.buttons[i].code;
+  }
+  return -1;
+}
+
+int tableLength(int count) {
+  if (count < 0) return 0;
+  return count < kMaxExtraKeys ? count : kMaxExtraKeys;
 }
 
 }  // namespace
@@ -113,50 +117,48 @@ void translateKey(int sym) {
     if (result >= 0 && !ctrlHeld()) return;
   }
   if (result < 0) result = characterCode(sym);
-  if (result < 0) result = comfortKeyCode(sym);
-  if (result >= 0) code = result;
+  if (result < 0) result = extraKeyCode(sym);
+  if (result >= 0) input.code = result;
 }
 
 void translatePointer(int pointerCode, int x, int y) {
   switch (pointerCode) {
     case InputClick:
-      code = ctrlHeld() ? InputCancel : InputClick;
+      input.code = ctrlHeld() ? InputCancel : InputClick;
       break;
     case InputRightClick:
     case InputPointerMove:
-      code = pointerCode;
+      input.code = pointerCode;
       break;
     default:
-      code = InputNone;
+      input.code = InputNone;
       return;
   }
-  lastX = x;
-  lastY = y;
+  input.lastX = x;
+  input.lastY = y;
 }
 
 void translateButton(int button, int x, int y) {
-  int result = -1;
-  if (button == SDL_BUTTON_MIDDLE && groupOn(ComfortKeysHide)) result = InputMiddleClick;
-  if (button == SDL_BUTTON_WHEELUP && groupOn(ComfortKeysBacklog)) result = InputWheelUp;
-  if (button == SDL_BUTTON_WHEELDOWN && groupOn(ComfortKeysBacklog)) result = InputWheelDown;
+  int result = extraButtonCode(button);
   if (result < 0) return;
-  code = result;
-  lastX = x;
-  lastY = y;
+  input.code = result;
+  input.lastX = x;
+  input.lastY = y;
 }
 
-void setComfortKeys(int groups) { comfortGroups = groups; }
+void setExtraKeys(const ExtraKey* keys, int keyCount, const ExtraButton* buttons,
+                  int buttonCount) {
+  input.keyCount = keys ? tableLength(keyCount) : 0;
+  for (int i = 0; i < input.keyCount; ++i) input.keys[i] = keys[i];
+  input.buttonCount = buttons ? tableLength(buttonCount) : 0;
+  for (int i = 0; i < input.buttonCount; ++i) input.buttons[i] = buttons[i];
+}
 
 bool controlHeld() { return ctrlHeld(); }
 
-int currentInput() { return code; }
-int pointerX() { return lastX; }
-int pointerY() { return lastY; }
-void clearInput() { code = InputNone; }
+int currentInput() { return input.code; }
+int pointerX() { return input.lastX; }
+int pointerY() { return input.lastY; }
+void clearInput() { input.code = InputNone; }
 
-void resetInput() {
-  code = InputNone;
-  comfortGroups = ComfortKeysNone;
-  lastX = 0;
-  lastY = 0;
-}
+void resetInput() { input = {}; }

@@ -1,11 +1,10 @@
 // The engine's whole vocabulary of player input: the main loop turns each key and mouse event
 // into one small integer, the current input code, which the next frame reads.
 //
-// The reader comforts a game may switch on (script/comforts.h) answer a few keys and buttons
-// more. Those that give no code today give theirs only while the scenario has switched their
-// group on with setComfortKeys; otherwise they leave the code as it was, exactly as before.
-// Three comforts answer keys that already give their character code (a, h, - and =), which no
-// state of a game without comforts reacts to.
+// What runs above may answer a few keys and buttons more, which give no code of their own
+// here: it hands the input a table of them (setExtraKeys), and each then gives the code the
+// table names. A key or button of no table leaves the code as it was, so without a table every
+// key and button translates as it always has.
 #pragma once
 
 enum InputCode {
@@ -20,47 +19,40 @@ enum InputCode {
   InputClick = 8,
   InputRightClick = 9,
   InputPointerMove = 16,
-  // Character codes the comforts answer.
-  InputSlower = '-',  // text speed down
-  InputFaster = '=',  // text speed up (the key that also bears +)
-  InputAuto = 'a',    // auto mode on or off
-  InputHide = 'h',    // hide the message window
-  // Codes of the comfort keys and buttons, given only while their group is on. Above every
-  // character code.
-  InputWheelUp = 128,
-  InputWheelDown = 129,
-  InputPageUp = 130,
-  InputPageDown = 131,
-  InputMiddleClick = 132,  // at (pointerX, pointerY)
-  InputQuickSave = 133,    // F5
-  InputQuickLoad = 134,    // F9
-  InputWindowScale = 135,  // F10
 };
 
-// The groups of comfort keys, as a mask for setComfortKeys.
-enum ComfortKeys {
-  ComfortKeysNone = 0,
-  ComfortKeysBacklog = 1,    // the wheel, PageUp and PageDown
-  ComfortKeysHide = 2,       // the middle button
-  ComfortKeysQuickSave = 4,  // F5 and F9
-  ComfortKeysScale = 8,      // F10
-  ComfortKeysSpeed = 16,     // keypad minus and plus, as - and =
+// The codes a table of extra keys may give start here, above every character code.
+constexpr int kFirstExtraInput = 128;
+
+// A key (an SDL 1.2 key symbol) or a button (SDL 1.2's button number: 2 middle, 4 wheel up,
+// 5 wheel down) and the code it gives.
+struct ExtraKey {
+  int sym;
+  int code;
 };
+struct ExtraButton {
+  int button;
+  int code;
+};
+// The most of each a table may hold; the rest of a longer one is left out.
+constexpr int kMaxExtraKeys = 16;
 
 // sym: the SDL 1.2 key symbol of a key-down event. Reads the Ctrl state from SDL_GetModState.
 void translateKey(int sym);
 // code: 8 left button down, 9 right button down, 16 motion.
 void translatePointer(int code, int x, int y);
-// Any other button's press (SDL 1.2's button number: 2 middle, 4 wheel up, 5 wheel down): its
-// comfort code and position while its group is on; otherwise nothing at all, as before.
+// Any other button's press: its code and position when the table of extra buttons names it;
+// otherwise nothing at all.
 void translateButton(int button, int x, int y);
-// The groups of comfort keys that give their codes (a ComfortKeys mask); none at start.
-void setComfortKeys(int groups);
+// The extra keys and buttons from now on, copied (null or 0: none); none at start. A key looks
+// in the table only once every key of the input's own has had its say.
+void setExtraKeys(const ExtraKey* keys, int keyCount, const ExtraButton* buttons,
+                  int buttonCount);
 // True while either Ctrl key is held (what skipping reads every frame).
 bool controlHeld();
 int currentInput();
 int pointerX();
 int pointerY();
 void clearInput();
-// Test seam: back to the state at start (code 0, pointer at 0, 0, no comfort keys).
+// Test seam: back to the state at start (code 0, pointer at 0, 0, no extra keys).
 void resetInput();

@@ -6,11 +6,10 @@
 
 #include <SDL/SDL_ttf.h>
 
-#include "core/engine_context.h"
 #include "core/input.h"
 #include "core/scheduler.h"
 #include "player/backlog.h"
-#include "player/reader_comforts.h"
+#include "player/comfort_keys.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
 #include "script/containers.h"
@@ -26,32 +25,26 @@ constexpr int kWheelLines = 3;
 constexpr char kChoiceMark[] = "> ";
 constexpr char kGap[] = " ";  // a line of one blank is an empty line
 
-ScenarioTask* taskData(Task* task) { return static_cast<ScenarioTask*>(task->userData); }
-
-LayerManager* layerManager() {
-  return static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
-}
-
 // How many lines the box shows at once; at least one.
-int visibleLines(const ReaderComforts* c, LayerManager* manager) {
+int visibleLines(const BacklogView* c, LayerManager* manager) {
   int height = manager->font ? TTF_FontHeight(manager->font) : 0;
-  int lines = height > 0 ? c->backlogBox->height / height : 1;
+  int lines = height > 0 ? c->box->height / height : 1;
   return lines > 0 ? lines : 1;
 }
 
-int lastTop(const ReaderComforts* c, LayerManager* manager) {
-  int top = stringListCount(c->backlogLines) - visibleLines(c, manager);
+int lastTop(const BacklogView* c, LayerManager* manager) {
+  int top = stringListCount(c->lines) - visibleLines(c, manager);
   return top > 0 ? top : 0;
 }
 
 // Appends the lines of text at the box's width; false when memory is short.
-bool layOut(LayerManager* manager, const ReaderComforts* c, const char* text, TextBuffer* line) {
+bool layOut(LayerManager* manager, const BacklogView* c, const char* text, TextBuffer* line) {
   const char* p = text;
   while (*p) {
-    TextLine next = nextTextLineWith(manager->glyphCache, manager->font, p, c->backlogBox->width);
+    TextLine next = nextTextLineWith(manager->glyphCache, manager->font, p, c->box->width);
     if (next.advance < 0) return true;
     if (next.bytes > 0 && (textBufferSetN(line, p, next.bytes) != 0 ||
-                           stringListAppend(c->backlogLines, textBufferData(line)) < 0)) {
+                           stringListAppend(c->lines, textBufferData(line)) < 0)) {
       return false;
     }
     p += next.advance;
@@ -60,15 +53,15 @@ bool layOut(LayerManager* manager, const ReaderComforts* c, const char* text, Te
 }
 
 // The whole backlog as lines, oldest first; as much of it as memory allows.
-void layOutBacklog(ReaderComforts* c, LayerManager* manager) {
-  stringListClear(c->backlogLines);
+void layOutBacklog(BacklogView* c, LayerManager* manager) {
+  stringListClear(c->lines);
   if (!manager->font) return;
   TextBuffer* text = createTextBuffer();
   TextBuffer* line = createTextBuffer();
   bool ok = text && line;
   for (int i = 0; ok && i < backlogCount(c->backlog); ++i) {
     const BacklogEntry* entry = backlogEntry(c->backlog, i);
-    if (i > 0) ok = stringListAppend(c->backlogLines, kGap) >= 0;
+    if (i > 0) ok = stringListAppend(c->lines, kGap) >= 0;
     ok = ok && textBufferSet(text, entry->kind == BacklogChoice ? kChoiceMark : "") == 0 &&
          textBufferAppend(text, entry->text) == 0 && layOut(manager, c, textBufferData(text), line);
   }
@@ -76,62 +69,79 @@ void layOutBacklog(ReaderComforts* c, LayerManager* manager) {
   destroyTextBuffer(line);
 }
 
-void showLines(ReaderComforts* c, LayerManager* manager) {
-  clearTextBox(manager, c->backlogBox);
-  int end = c->backlogTop + visibleLines(c, manager);
-  int count = stringListCount(c->backlogLines);
-  for (int i = c->backlogTop; i < end && i < count; ++i) {
-    addLine(manager, c->backlogBox, stringListGet(c->backlogLines, i));
+void showLines(BacklogView* c, LayerManager* manager) {
+  clearTextBox(manager, c->box);
+  int end = c->top + visibleLines(c, manager);
+  int count = stringListCount(c->lines);
+  for (int i = c->top; i < end && i < count; ++i) {
+    addLine(manager, c->box, stringListGet(c->lines, i));
   }
 }
 
-void scrollBy(ReaderComforts* c, LayerManager* manager, int lines) {
-  int top = c->backlogTop + lines;
+void scrollBy(BacklogView* c, LayerManager* manager, int lines) {
+  int top = c->top + lines;
   int last = lastTop(c, manager);
   if (top > last) top = last;
   if (top < 0) top = 0;
-  if (top == c->backlogTop) return;
-  c->backlogTop = top;
+  if (top == c->top) return;
+  c->top = top;
   showLines(c, manager);
 }
 
-void closeBacklog(Task* task) {
-  ScenarioTask* data = taskData(task);
-  LayerManager* manager = layerManager();
+void closeBacklog(BacklogView* view, Task* task) {
+  ScenarioTask* data = scenarioData(task);
+  LayerManager* manager = scenarioLayers();
   setDimmed(manager, 0);
-  setTextBoxHidden(manager, data->comforts->backlogBox, 1);
-  clearTextBox(manager, data->comforts->backlogBox);
+  setTextBoxHidden(manager, view->box, 1);
+  clearTextBox(manager, view->box);
   setTextBoxHidden(manager, data->messageBox, 0);
-  comfortsResume(data);
+  noteResume(data);
   setTaskFrame(task, data->returnState);
 }
 
 }  // namespace
 
-TextBox* createBacklogBox(LayerManager* manager) {
-  TextBox* box = createTextBox(manager, kBoxX, kBoxY, kBoxWidth, kBoxHeight);
-  if (box) setTextBoxHidden(manager, box, 1);
-  return box;
+bool createBacklogView(BacklogView* view, LayerManager* manager) {
+  *view = {};
+  view->backlog = createBacklog(kBacklogCapacity);
+  view->lines = createStringList();
+  view->box = createTextBox(manager, kBoxX, kBoxY, kBoxWidth, kBoxHeight);
+  if (view->box) setTextBoxHidden(manager, view->box, 1);
+  if (view->backlog && view->lines && view->box) return true;
+  destroyBacklogView(view);
+  return false;
 }
 
-void openBacklog(Task* task, ScenarioState from) {
-  ScenarioTask* data = taskData(task);
-  ReaderComforts* c = data->comforts;
-  LayerManager* manager = layerManager();
-  if (!manager || backlogCount(c->backlog) == 0) return;
+void destroyBacklogView(BacklogView* view) {
+  destroyBacklog(view->backlog);
+  destroyStringList(view->lines);
+  *view = {};
+}
+
+void backlogMessageShown(BacklogView* view, const char* text) {
+  if (view->backlog) (void)backlogAdd(view->backlog, BacklogMessage, text);
+}
+
+void backlogChoiceTaken(BacklogView* view, const char* text) {
+  if (view->backlog && text) (void)backlogAdd(view->backlog, BacklogChoice, text);
+}
+
+bool openBacklog(BacklogView* c, Task* task, ScenarioState from) {
+  ScenarioTask* data = scenarioData(task);
+  LayerManager* manager = scenarioLayers();
+  if (!manager || backlogCount(c->backlog) == 0) return false;
   layOutBacklog(c, manager);
-  c->backlogTop = lastTop(c, manager);
+  c->top = lastTop(c, manager);
   data->returnState = from;
   setDimmed(manager, 1);
   setTextBoxHidden(manager, data->messageBox, 1);
-  setTextBoxHidden(manager, c->backlogBox, 0);
+  setTextBoxHidden(manager, c->box, 0);
   showLines(c, manager);
-  setTaskFrame(task, stateBacklog);
+  return true;
 }
 
-void stateBacklog(Task* task) {
-  ReaderComforts* c = taskData(task)->comforts;
-  LayerManager* manager = layerManager();
+void answerBacklog(BacklogView* c, Task* task) {
+  LayerManager* manager = scenarioLayers();
   int page = visibleLines(c, manager);
   switch (currentInput()) {
     case InputUp:
@@ -144,8 +154,8 @@ void stateBacklog(Task* task) {
       scrollBy(c, manager, -kWheelLines);
       break;
     case InputWheelDown:
-      if (c->backlogTop >= lastTop(c, manager)) {
-        closeBacklog(task);
+      if (c->top >= lastTop(c, manager)) {
+        closeBacklog(c, task);
       } else {
         scrollBy(c, manager, kWheelLines);
       }
@@ -158,7 +168,7 @@ void stateBacklog(Task* task) {
       break;
     case InputCancel:
     case InputRightClick:
-      closeBacklog(task);
+      closeBacklog(c, task);
       break;
     default:
       break;

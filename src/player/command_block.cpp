@@ -50,7 +50,6 @@
 #include "core/startup_log.h"
 #include "core/utf8_text.h"
 #include "player/audio.h"
-#include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "presentation/image_source.h"
 #include "presentation/layer_manager.h"
@@ -192,7 +191,7 @@ int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
     case CommandText:
       if (!manager) return kGoOn;
       setText(manager, data->messageBox, messageText(script));
-      if (data->comforts) comfortsMessageShown(data, i);
+      noteMessageShown(data, i);
       return kGoOn;
     case CommandMix:
       if (manager) startTransition(manager, 0);
@@ -211,7 +210,7 @@ int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
       return kGoOn;
     case CommandSelectStart:
       showChoices(data, manager);
-      if (data->comforts && manager) comfortsChoicesShown(data);
+      if (manager) noteChoicesShown(data);
       return BlockChoices;
     default:
       return BlockNotDisplay;

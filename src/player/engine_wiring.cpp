@@ -34,7 +34,7 @@ void writeScenarioKeeps() {
     if (task->state != TaskActive || task->onFinish != finishScenario || !task->userData) continue;
     auto* data = static_cast<ScenarioTask*>(task->userData);
     if (data->script) (void)saveGlobalSave(data->script);
-    if (data->comforts) comfortsSaved(data);
+    noteSaved(data);
   }
 }
 
@@ -45,5 +45,6 @@ void wireEngine() {
   setBuiltInOperations(startScenarioOnFirstFrame, startPresenting);
   setDueTimeSource(presentationDueTime);
   setGlobalSaveReader(loadGlobalSave);
+  setScenarioHooks(readerComfortHooks());
   setLastingWrite(writeScenarioKeeps);
 }

@@ -10,8 +10,10 @@
 // itself, one piece a frame, so that the window keeps answering; the reader sees nothing of
 // it until the story really stops.
 //
-// A game that switches reader comforts on gets a record of them (reader_comforts.h), which
-// the reading states hand each frame first; without one every state is exactly as above.
+// What extends the reading registers a table of hooks (what a game switches on in its
+// settings does); a play whose hooks made a record of their own hands each frame of the reading
+// states to them first, and tells them of its moments. Without one every state is exactly as
+// above.
 #include "player/scenario_task.h"
 
 #include <SDL/SDL.h>
@@ -25,7 +27,6 @@
 #include "persistence/global_save.h"
 #include "player/command_block.h"
 #include "player/list_cursor.h"
-#include "player/reader_comforts.h"
 #include "player/system_menu.h"
 #include "presentation/game_font.h"
 #include "presentation/layer_manager.h"
@@ -41,14 +42,16 @@ namespace {
 
 constexpr int kScenarioPriority = 2;
 
-ScenarioTask* taskData(Task* task) { return static_cast<ScenarioTask*>(task->userData); }
+// The hooks of the scenarios started from now on.
+const ScenarioHooks* registeredHooks = nullptr;
 
-LayerManager* layerManager() {
-  return static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+// The hooks of a play that has a record of them, or null.
+const ScenarioHooks* hooksOf(const ScenarioTask* data) {
+  return data->extras ? data->hooks : nullptr;
 }
 
 void releaseData(ScenarioTask* data) {
-  destroyReaderComforts(data->comforts);
+  if (hooksOf(data) && data->hooks->detach) data->hooks->detach(data);
   destroyScript(data->script);
   destroyDictionary(data->layers);
   destroyTextBuffer(data->slotName);
@@ -74,20 +77,33 @@ void createLayers(ScenarioTask* data, LayerManager* manager) {
 }
 
 void openMenuFrom(Task* task, ScenarioState state) {
-  taskData(task)->returnState = state;
+  scenarioData(task)->returnState = state;
   setTaskFrame(task, stateOpenMenu);
 }
 
 void takeChoice(Task* task, int index) {
-  if (taskData(task)->comforts) comfortsChoiceTaken(taskData(task), index);
-  selectChoice(taskData(task)->script, index);
+  const ScenarioHooks* hooks = hooksOf(scenarioData(task));
+  if (hooks && hooks->choiceTaken) hooks->choiceTaken(scenarioData(task), index);
+  selectChoice(scenarioData(task)->script, index);
   continueScenario(task);
 }
 
 }  // namespace
 
+void setScenarioHooks(const ScenarioHooks* hooks) { registeredHooks = hooks; }
+
+ScenarioTask* scenarioData(Task* task) { return static_cast<ScenarioTask*>(task->userData); }
+
+LayerManager* scenarioLayers() {
+  return static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+}
+
+bool messageShowing(const ScenarioTask* data) {
+  return data->script->messageKind == MessageSentence;
+}
+
 void startScenario(Task* parent) {
-  LayerManager* manager = layerManager();
+  LayerManager* manager = scenarioLayers();
   if (engineAbsent() || !manager) return;
   Task* task = addTask(parent, stateRunBlock, finishScenario, kScenarioPriority);
   if (!task) return;
@@ -98,6 +114,7 @@ void startScenario(Task* parent) {
   }
   data->choiceCursor = -1;
   data->menuCursor = -1;
+  data->failedSave = {-1, 0};
   task->userData = data;
   data->script = createScript(kScenarioArchiveName);
   // Making the context already read the global save, but its first advance has run since:
@@ -120,7 +137,8 @@ void startScenario(Task* parent) {
   data->messageBox = createTextBox(manager, 0, 0, 640, 480);
   data->menuBox = createTextBox(manager, 10, 10, 450, 400);
   setTextBoxHidden(manager, data->menuBox, 1);
-  data->comforts = createReaderComforts(data, manager);
+  data->hooks = registeredHooks;
+  if (data->hooks && data->hooks->attach) data->extras = data->hooks->attach(data, manager);
 }
 
 void startScenarioOnFirstFrame(Task* head) {
@@ -129,7 +147,7 @@ void startScenarioOnFirstFrame(Task* head) {
 }
 
 void finishScenario(Task* task) {
-  ScenarioTask* data = taskData(task);
+  ScenarioTask* data = scenarioData(task);
   if (!data) return;
   if (data->script) saveGlobalSave(data->script);
   releaseData(data);
@@ -137,37 +155,63 @@ void finishScenario(Task* task) {
 }
 
 void enterStateFor(Task* task, int result) {
-  switch (result) {
-    case BlockChoices:
-      taskData(task)->choiceCursor = -1;
-      setTaskFrame(task, stateChoice);
-      break;
-    case BlockCrossfade:
-      setTaskFrame(task, stateFadeThenAdvance);
-      break;
-    default:
-      setTaskFrame(task, stateWaitReader);
-      break;
+  if (result == BlockCrossfade) {
+    setTaskFrame(task, stateFadeThenAdvance);
+    return;
   }
+  setTaskFrame(task, readingStateFor(scenarioData(task), result));
+}
+
+ScenarioState readingStateFor(ScenarioTask* data, int result) {
+  if (result != BlockChoices) return stateWaitReader;
+  data->choiceCursor = -1;
+  return stateChoice;
+}
+
+ScenarioState runLoadedBlock(ScenarioTask* data) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  if (hooks && hooks->loading) hooks->loading(data);
+  return readingStateFor(data, runCommandBlock(data));
+}
+
+void noteMessageShown(ScenarioTask* data, int entry) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  if (hooks && hooks->messageShown) hooks->messageShown(data, entry);
+}
+
+void noteChoicesShown(ScenarioTask* data) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  if (hooks && hooks->choicesShown) hooks->choicesShown(data);
+}
+
+void noteSaved(ScenarioTask* data) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  if (hooks && hooks->saved) hooks->saved(data);
+}
+
+void noteResume(ScenarioTask* data) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  if (hooks && hooks->resume) hooks->resume(data);
 }
 
 // After an advance: its stop is shown, or, when a bound cut it short, it goes on by itself
 // from the next frame, with the text of the stop the reader has left taken away.
 void runBlockOrGoOn(Task* task) {
-  ScenarioTask* data = taskData(task);
+  ScenarioTask* data = scenarioData(task);
   if (!blockCutShort(data->script)) {
     enterStateFor(task, runCommandBlock(data));
     return;
   }
-  LayerManager* manager = layerManager();
+  LayerManager* manager = scenarioLayers();
   if (manager) clearTextBox(manager, data->messageBox);
   setTaskFrame(task, stateAdvanceOn);
   wakeFrameAt(kFrameDueNow);
 }
 
 void continueScenario(Task* task) {
-  ScenarioTask* data = taskData(task);
-  if (data->comforts) comfortsLeaveStop(data);
+  ScenarioTask* data = scenarioData(task);
+  const ScenarioHooks* hooks = hooksOf(data);
+  if (hooks && hooks->leaveStop) hooks->leaveStop(data);
   advance(data->script);
   runBlockOrGoOn(task);
 }
@@ -175,7 +219,7 @@ void continueScenario(Task* task) {
 void stateRunBlock(Task* task) { runBlockOrGoOn(task); }
 
 void stateAdvanceOn(Task* task) {
-  ScenarioTask* data = taskData(task);
+  ScenarioTask* data = scenarioData(task);
   // An advance that cannot go on (its block would not shrink) shows what it gathered.
   if (advanceOn(data->script) != 0 || !blockCutShort(data->script)) {
     enterStateFor(task, runCommandBlock(data));
@@ -185,7 +229,8 @@ void stateAdvanceOn(Task* task) {
 }
 
 void stateWaitReader(Task* task) {
-  if (taskData(task)->comforts && answerComfortsReading(task)) return;
+  const ScenarioHooks* hooks = hooksOf(scenarioData(task));
+  if (hooks && hooks->answerReading && hooks->answerReading(task)) return;
   int code = currentInput();
   // A held Shift reads on without a key: one stop per frame, and it keeps the menu shut.
   if (SDL_GetModState() & (KMOD_LSHIFT | KMOD_RSHIFT)) code = InputDecide;
@@ -205,15 +250,17 @@ void stateWaitReader(Task* task) {
 }
 
 void stateFadeThenAdvance(Task* task) {
-  LayerManager* manager = layerManager();
-  if (comfortsSkipping(taskData(task))) hurryCrossfade(manager);
+  const ScenarioHooks* hooks = hooksOf(scenarioData(task));
+  if (hooks && hooks->fading) hooks->fading(scenarioData(task));
+  LayerManager* manager = scenarioLayers();
   if (manager && isTransitionActive(manager)) return;
   continueScenario(task);
 }
 
 void stateChoice(Task* task) {
-  ScenarioTask* data = taskData(task);
-  if (data->comforts && answerComfortsChoosing(task)) return;
+  ScenarioTask* data = scenarioData(task);
+  const ScenarioHooks* hooks = hooksOf(data);
+  if (hooks && hooks->answerChoosing && hooks->answerChoosing(task)) return;
   int n = choiceCount(data->script);
   switch (answerList(data->messageBox, &data->choiceCursor, n, currentInput())) {
     case ListTake:

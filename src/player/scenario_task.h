@@ -1,16 +1,30 @@
 // The scenario task plays the scenario: a state machine whose states are per-frame operations
 // of one task, swapped with setTaskFrame. It owns the script context, the table of layers by
 // name and two text boxes of the layer manager, the message box and the menu box.
+//
+// What extends the reading (what a game switches on in its settings) registers a table of
+// hooks; the task calls them at its moments and knows nothing else of what they do. This
+// header is what the task's other states (the menu, the extensions) include.
 #pragma once
 
+#include <cstdint>
+
 struct Dictionary;
-struct ReaderComforts;
+struct LayerManager;
+struct ScenarioHooks;
 struct ScriptContext;
 struct Task;
 struct TextBox;
 struct TextBuffer;
 
 using ScenarioState = void (*)(Task* task);
+
+// The slot whose save failed last, and until when the menu's line of it says so (the engine's
+// ticks); slot -1 when no line does.
+struct FailedSave {
+  int slot;
+  uint32_t until;
+};
 
 struct ScenarioTask {
   int choiceCursor;
@@ -21,8 +35,43 @@ struct ScenarioTask {
   TextBox* messageBox;
   TextBox* menuBox;
   ScenarioState returnState;
-  ReaderComforts* comforts;  // the reader comforts at play; null when the game asks for none
+  FailedSave failedSave;
+  const ScenarioHooks* hooks;  // what extends the reading; null when nothing does
+  void* extras;                // the record the hooks made for this play; null: no hook runs
 };
+
+// The moments of the play at which the extensions act, and the frames they may take. Every
+// slot may be null. A play whose attach made no record calls none of the others, so it plays
+// exactly as a game without extensions always has.
+struct ScenarioHooks {
+  // Makes the record of a play once its boxes exist; null when there is nothing to extend.
+  void* (*attach)(ScenarioTask* data, LayerManager* manager);
+  // Writes what must outlive the play and frees the record.
+  void (*detach)(ScenarioTask* data);
+  // A "*t" entry (index entry of the block) has set the message box's text.
+  void (*messageShown)(ScenarioTask* data, int entry);
+  // A "*ss" entry has put the choices into the message box.
+  void (*choicesShown)(ScenarioTask* data);
+  // The scenario is about to move on from the stop shown.
+  void (*leaveStop)(ScenarioTask* data);
+  // The reader took choice index of the list shown.
+  void (*choiceTaken)(ScenarioTask* data, int index);
+  // A save is about to be loaded and its block run.
+  void (*loading)(ScenarioTask* data);
+  // The reader saved, or the play must end abruptly: what the extensions keep goes to disk.
+  void (*saved)(ScenarioTask* data);
+  // A reading state is shown again after something covered it (the menu, say).
+  void (*resume)(ScenarioTask* data);
+  // A crossfade of the story runs: the extensions may let it step sooner.
+  void (*fading)(ScenarioTask* data);
+  // The extensions' part of a reading state's frame; true when they took the frame.
+  bool (*answerReading)(Task* task);
+  bool (*answerChoosing)(Task* task);
+};
+
+// Registers the hooks of the scenarios started from now on (null: none). The table must
+// outlive them.
+void setScenarioHooks(const ScenarioHooks* hooks);
 
 // The head task's first-frame operation calls it with the head.
 void startScenario(Task* parent);
@@ -30,8 +79,29 @@ void startScenario(Task* parent);
 // head and so runs in this same frame, then leaves the head idle.
 void startScenarioOnFirstFrame(Task* head);
 void finishScenario(Task* task);
-void enterStateFor(Task* task, int result);
 void continueScenario(Task* task);
+
+// The record of a scenario task, and the layer manager of the engine (null when absent).
+ScenarioTask* scenarioData(Task* task);
+LayerManager* scenarioLayers();
+// True while the message box shows a message (not choices, not nothing).
+bool messageShowing(const ScenarioTask* data);
+
+// The state that shows the stop a block of commands ended at (runCommandBlock's result): the
+// choice list, a crossfade to wait for, or the message.
+void enterStateFor(Task* task, int result);
+// The reading state for a block that rebuilt a loaded screen: the choice list or the message.
+// A loaded screen is a stop to read, so no crossfade of it is waited for to move on.
+ScenarioState readingStateFor(ScenarioTask* data, int result);
+// Runs the block of a save just loaded, with the extensions told first, and gives its reading
+// state.
+ScenarioState runLoadedBlock(ScenarioTask* data);
+
+// The task's moments, told to the extensions when there are any.
+void noteMessageShown(ScenarioTask* data, int entry);
+void noteChoicesShown(ScenarioTask* data);
+void noteSaved(ScenarioTask* data);
+void noteResume(ScenarioTask* data);
 
 void stateRunBlock(Task* task);
 void stateWaitReader(Task* task);

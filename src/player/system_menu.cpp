@@ -6,8 +6,8 @@
 // Saving writes the slot and rebuilds the list, so the new save name shows at once. A save that
 // could not be written keeps the slot's old file, and the reader must not believe the game is
 // saved: the slot's line shows the failure text of the settings for a moment, then the slot's
-// real name again. The menu keeps that note beside its states; there is one menu, and each
-// opening of it starts without a note. Loading
+// real name again. The note is the task's, and each opening of the menu starts without one.
+// Loading
 // runs the block of commands that rebuilds the saved screen behind the dimmed menu, which
 // stays open: the reader sees the loaded picture through it and closes the menu to go on from
 // the loaded stop.
@@ -16,13 +16,10 @@
 #include <cstdint>
 
 #include "core/engine_clock.h"
-#include "core/engine_context.h"
 #include "core/input.h"
 #include "core/scheduler.h"
 #include "persistence/local_save.h"
-#include "player/command_block.h"
 #include "player/list_cursor.h"
-#include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
@@ -35,35 +32,22 @@ namespace {
 enum TopEntry { TopSave = 0, TopLoad = 1, TopCredit = 2, kTopEntries = 3 };
 constexpr int kMenuTextSave = 2;  // the menu texts of the top entries follow in this order
 
-ScenarioTask* taskData(Task* task) { return static_cast<ScenarioTask*>(task->userData); }
-
-LayerManager* layerManager() {
-  return static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
-}
-
-Settings* settingsOf(Task* task) { return scriptSettings(taskData(task)->script); }
+Settings* settingsOf(Task* task) { return scriptSettings(scenarioData(task)->script); }
 
 // How long a slot line tells of a failed save: long enough to read two words.
 constexpr uint32_t kFailureShownFor = 2000;
 
-// The slot whose save failed last, and until when its line says so; slot -1 when no line does.
-struct FailedSave {
-  int slot;
-  uint32_t until;
-};
-FailedSave failedSave = {-1, 0};
-
-void forgetFailedSave() { failedSave = {-1, 0}; }
+void forgetFailedSave(Task* task) { scenarioData(task)->failedSave = {-1, 0}; }
 
 bool fadeRunning() {
-  LayerManager* manager = layerManager();
+  LayerManager* manager = scenarioLayers();
   return manager && isTransitionActive(manager);
 }
 
 // Dims or undims the picture with a crossfade and swaps which of the two boxes shows.
 void fadeMenu(Task* task, bool open) {
-  ScenarioTask* data = taskData(task);
-  LayerManager* manager = layerManager();
+  ScenarioTask* data = scenarioData(task);
+  LayerManager* manager = scenarioLayers();
   if (!manager) return;
   setDimmed(manager, open ? 1 : 0);
   startTransition(manager, 0);
@@ -74,12 +58,12 @@ void fadeMenu(Task* task, bool open) {
 // One line per slot: the name saved in it, or the empty-slot text; the slot of a failed save
 // tells of the failure instead while its note lasts.
 void buildSlotList(Task* task) {
-  ScenarioTask* data = taskData(task);
-  LayerManager* manager = layerManager();
+  ScenarioTask* data = scenarioData(task);
+  LayerManager* manager = scenarioLayers();
   clearTextBox(manager, data->menuBox);
   int slots = saveSlotCount(settingsOf(task));
   for (int slot = 0; slot < slots; ++slot) {
-    if (slot == failedSave.slot) {
+    if (slot == data->failedSave.slot) {
       addLine(manager, data->menuBox, saveFailedText(settingsOf(task)));
       continue;
     }
@@ -91,34 +75,35 @@ void buildSlotList(Task* task) {
 // Once the note of a failed save has lasted its time, the list shows the slot's real name
 // again, with the reader's highlight where it was; until then the frame is asked for then.
 void expireFailedSave(Task* task) {
-  if (failedSave.slot < 0) return;
-  if (static_cast<int32_t>(engineTicks() - failedSave.until) < 0) {
-    wakeFrameAt(failedSave.until);
+  const FailedSave& failed = scenarioData(task)->failedSave;
+  if (failed.slot < 0) return;
+  if (static_cast<int32_t>(engineTicks() - failed.until) < 0) {
+    wakeFrameAt(failed.until);
     return;
   }
-  forgetFailedSave();
-  TextBox* box = taskData(task)->menuBox;
+  forgetFailedSave(task);
+  TextBox* box = scenarioData(task)->menuBox;
   int highlight = box->highlight;
   buildSlotList(task);
-  if (highlight >= 0) setHighlight(layerManager(), box, highlight);
+  if (highlight >= 0) setHighlight(scenarioLayers(), box, highlight);
 }
 
 // Saves the slot; the rebuilt list shows the new name, or for a moment that the save failed.
 void saveSlot(Task* task, int slot) {
-  ScenarioTask* data = taskData(task);
+  ScenarioTask* data = scenarioData(task);
   bool failed = saveLocalSaveReported(data->script, slot) != 0;
-  if (data->comforts) comfortsSaved(data);
+  noteSaved(data);
   if (failed) {
-    failedSave = {slot, engineTicks() + kFailureShownFor};
-  } else if (slot == failedSave.slot) {
-    forgetFailedSave();
+    data->failedSave = {slot, engineTicks() + kFailureShownFor};
+  } else if (slot == data->failedSave.slot) {
+    forgetFailedSave(task);
   }
   setTaskFrame(task, stateBuildSaveList);
 }
 
 // The slot lists answer like any list; the result is the slot to act on, or -1.
 int answerSlotList(Task* task) {
-  ScenarioTask* data = taskData(task);
+  ScenarioTask* data = scenarioData(task);
   int slots = saveSlotCount(settingsOf(task));
   switch (answerList(data->menuBox, &data->menuCursor, slots, currentInput())) {
     case ListTake:
@@ -132,7 +117,7 @@ int answerSlotList(Task* task) {
 }
 
 void takeTopEntry(Task* task) {
-  ScenarioTask* data = taskData(task);
+  ScenarioTask* data = scenarioData(task);
   switch (data->menuCursor) {
     case TopSave:
       data->menuCursor = -1;
@@ -143,7 +128,7 @@ void takeTopEntry(Task* task) {
       setTaskFrame(task, stateBuildLoadList);
       break;
     case TopCredit: {
-      LayerManager* manager = layerManager();
+      LayerManager* manager = scenarioLayers();
       clearTextBox(manager, data->menuBox);
       setText(manager, data->menuBox, creditText(settingsOf(task)));
       setTaskFrame(task, stateCredit);
@@ -157,9 +142,9 @@ void takeTopEntry(Task* task) {
 }  // namespace
 
 void stateOpenMenu(Task* task) {
-  forgetFailedSave();
+  forgetFailedSave(task);
   fadeMenu(task, true);
-  clearTextBox(layerManager(), taskData(task)->menuBox);
+  clearTextBox(scenarioLayers(), scenarioData(task)->menuBox);
   setTaskFrame(task, stateMenuFadeIn);
 }
 
@@ -168,9 +153,9 @@ void stateMenuFadeIn(Task* task) {
 }
 
 void stateBuildTopMenu(Task* task) {
-  ScenarioTask* data = taskData(task);
-  LayerManager* manager = layerManager();
-  forgetFailedSave();
+  ScenarioTask* data = scenarioData(task);
+  LayerManager* manager = scenarioLayers();
+  forgetFailedSave(task);
   clearTextBox(manager, data->menuBox);
   for (int entry = 0; entry < kTopEntries; ++entry) {
     addLine(manager, data->menuBox, menuText(settingsOf(task), kMenuTextSave + entry));
@@ -180,7 +165,7 @@ void stateBuildTopMenu(Task* task) {
 }
 
 void stateTopMenu(Task* task) {
-  ScenarioTask* data = taskData(task);
+  ScenarioTask* data = scenarioData(task);
   switch (answerList(data->menuBox, &data->menuCursor, kTopEntries, currentInput())) {
     case ListTake:
       takeTopEntry(task);
@@ -196,8 +181,8 @@ void stateTopMenu(Task* task) {
 
 void stateMenuFadeOut(Task* task) {
   if (fadeRunning()) return;
-  if (taskData(task)->comforts) comfortsResume(taskData(task));
-  setTaskFrame(task, taskData(task)->returnState);
+  noteResume(scenarioData(task));
+  setTaskFrame(task, scenarioData(task)->returnState);
 }
 
 void stateCredit(Task* task) {
@@ -219,7 +204,7 @@ void stateBuildSaveList(Task* task) {
 }
 
 void stateBuildLoadList(Task* task) {
-  forgetFailedSave();
+  forgetFailedSave(task);
   buildSlotList(task);
   setTaskFrame(task, stateLoadList);
 }
@@ -238,14 +223,8 @@ void stateSaveList(Task* task) {
 void stateLoadList(Task* task) {
   int slot = answerSlotList(task);
   if (slot < 0) return;
-  ScenarioTask* data = taskData(task);
+  ScenarioTask* data = scenarioData(task);
   // A missing or broken slot changes nothing, and the block of the last stop runs again.
-  if (data->comforts) comfortsLoading(data);
   (void)loadLocalSave(data->script, slot);
-  if (runCommandBlock(data) == BlockChoices) {
-    data->choiceCursor = -1;
-    data->returnState = stateChoice;
-  } else {
-    data->returnState = stateWaitReader;
-  }
+  data->returnState = runLoadedBlock(data);
 }

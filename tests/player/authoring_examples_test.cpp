@@ -206,7 +206,7 @@ const Example kExamples[] = {
        {},
        "",
        [](PlayDriver& play) {
-         ASSERT_NE(play.scenario()->comforts, nullptr);
+         ASSERT_NE(readerComforts(play.scenario()), nullptr);
          EXPECT_EQ(displaySurface()->w, 1280);
        }},
       {{kSpace}, "Gulls circle over the harbour"},
@@ -217,7 +217,7 @@ const Example kExamples[] = {
        "",
        [](PlayDriver& play) {
          play.press(SDLK_PAGEUP);
-         const StringList* lines = play.scenario()->comforts->backlogLines;
+         const StringList* lines = readerComforts(play.scenario())->backlog.lines;
          std::vector<std::string> texts;
          for (int i = 0; i < stringListCount(lines); ++i)
            texts.emplace_back(stringListGet(lines, i));

@@ -20,6 +20,7 @@
 #include "persistence/save_file.h"
 #include "player/backlog.h"
 #include "player/backlog_view.h"
+#include "player/hidden_window.h"
 #include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "player/system_menu.h"
@@ -186,7 +187,7 @@ TEST(ComfortsOff, EveryComfortKeyLeavesTheScreenAndTheStateAsTheyWere) {
   writeFile("QuickSave.xml", "<LocalSave/>");  // even a quick slot is never read
   PlayDriver play;
   ASSERT_TRUE(play.start());
-  ASSERT_EQ(play.scenario()->comforts, nullptr);
+  ASSERT_EQ(readerComforts(play.scenario()), nullptr);
   play.move(10, 10);
   for (int stop = 0; stop < 2; ++stop) {
     for (const ComfortAction& action : kActions) {
@@ -296,7 +297,7 @@ TEST(ClickMarker, BlinksAtItsPeriodAfterTheMessage) {
   play.press(SDLK_SPACE);
   play.frames(1);
   ASSERT_EQ(message(play), "Three");
-  EXPECT_EQ(play.scenario()->comforts->markerVisible, 1);
+  EXPECT_EQ(readerComforts(play.scenario())->pace.markerVisible, 1);
 }
 
 TEST(ClickMarker, ShowsNeitherWithAChoiceListNorWhileTextAppears) {
@@ -306,17 +307,17 @@ TEST(ClickMarker, ShowsNeitherWithAChoiceListNorWhileTextAppears) {
       "<clickMarker>600</clickMarker><textSpeed>20</textSpeed>");
   PlayDriver play;
   ASSERT_TRUE(play.start());
-  ReaderComforts* c = play.scenario()->comforts;
+  ReaderComforts* c = readerComforts(play.scenario());
   for (int i = 0; i < 10; ++i) {
     play.wait(100);
-    EXPECT_EQ(c->markerVisible, 0) << i;
+    EXPECT_EQ(c->pace.markerVisible, 0) << i;
   }
   play.press(SDLK_SPACE);  // shows the rest, and the marker after it
-  EXPECT_EQ(c->markerVisible, 1);
+  EXPECT_EQ(c->pace.markerVisible, 1);
   play.press(SDLK_SPACE);
   ASSERT_EQ(play.scenarioState(), stateChoice);
   play.wait(1000);
-  EXPECT_EQ(c->markerVisible, 0);
+  EXPECT_EQ(c->pace.markerVisible, 0);
 }
 
 // At 20 characters a second the message grows from the left; a click shows the rest at once,
@@ -382,7 +383,7 @@ TEST(Backlog, ListsTheMessagesAndTheChoiceTakenOverTheDimmedPicture) {
   ASSERT_EQ(message(play), "Three");
   play.frames(2);
   Rgb picture = play.screenPixel(630, 470);
-  ReaderComforts* c = play.scenario()->comforts;
+  ReaderComforts* c = readerComforts(play.scenario());
 
   struct Close {
     const char* name;
@@ -403,12 +404,12 @@ TEST(Backlog, ListsTheMessagesAndTheChoiceTakenOverTheDimmedPicture) {
     play.frames(2);
     ASSERT_EQ(play.scenarioState(), stateBacklog) << close.name;
     std::vector<std::string> lines;
-    for (int i = 0; i < stringListCount(c->backlogLines); ++i) {
-      lines.push_back(stringListGet(c->backlogLines, i));
+    for (int i = 0; i < stringListCount(c->backlog.lines); ++i) {
+      lines.push_back(stringListGet(c->backlog.lines, i));
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"One", " ", "Two", " ", "> Go left", " ", "Three"}));
     // Drawn in that order: each line of the box is as wide as its text.
-    TextBox* box = c->backlogBox;
+    TextBox* box = c->backlog.box;
     ASSERT_EQ(box->lineCount, 7);
     for (int i = 0; i < box->lineCount; ++i) {
       int width = 0;
@@ -439,13 +440,13 @@ TEST(Backlog, KeepsTheLastHundredAndScrollsByLinesAndPages) {
   for (int i = 0; i < 119; ++i) play.press(SDLK_SPACE);
   ASSERT_EQ(message(play), "Message 119");
   play.press(SDLK_PAGEUP);
-  ReaderComforts* c = play.scenario()->comforts;
-  ASSERT_EQ(stringListCount(c->backlogLines), 199);
-  EXPECT_STREQ(stringListGet(c->backlogLines, 0), "Message 20");
-  TextBox* box = c->backlogBox;
+  ReaderComforts* c = readerComforts(play.scenario());
+  ASSERT_EQ(stringListCount(c->backlog.lines), 199);
+  EXPECT_STREQ(stringListGet(c->backlog.lines, 0), "Message 20");
+  TextBox* box = c->backlog.box;
   int page = box->lineCount;
   ASSERT_GT(page, 5);
-  auto top = [&] { return c->backlogTop; };
+  auto top = [&] { return c->backlog.top; };
   EXPECT_EQ(top(), 199 - page);  // the newest line at the bottom
   play.press(SDLK_UP);
   EXPECT_EQ(top(), 198 - page);
@@ -750,14 +751,14 @@ TEST(ComfortsShortMemory, AFailureSwitchesAComfortOffOrLosesOneThingAndThePlayGo
   ASSERT_TRUE(play.start());
   setIdleWaitFunction(noWait);
   ScenarioTask* data = play.scenario();
-  ReaderComforts* original = data->comforts;
+  auto* original = data->extras;
   FaultsOff faultsOff;
   forEachFault([&](FaultSource source, FaultMode mode) {
     SweepResult result = sweepFaults(
         source, mode,
         [&](long) {
-          data->comforts = createReaderComforts(data, manager());
-          if (!data->comforts) return;
+          data->extras = createReaderComforts(data, manager());
+          if (!data->extras) return;
           play.press(SDLK_SPACE);
           play.press(SDLK_SPACE);
           play.press(SDLK_PAGEUP);
@@ -769,8 +770,8 @@ TEST(ComfortsShortMemory, AFailureSwitchesAComfortOffOrLosesOneThingAndThePlayGo
         [&](long nth, bool) {
           ASSERT_EQ(play.scenarioState(), stateWaitReader)
               << faultSourceName(source) << " " << nth << " " << faultModeName(mode);
-          destroyReaderComforts(data->comforts);
-          data->comforts = original;
+          destroyReaderComforts(readerComforts(data));
+          data->extras = original;
         });
     EXPECT_TRUE(result.finished) << faultSourceName(source) << " " << faultModeName(mode);
     EXPECT_GT(result.failedRuns, 10) << faultSourceName(source) << " " << faultModeName(mode);
@@ -842,7 +843,7 @@ TEST(QuickSave, AFailedQuickSaveKeepsTheOldOneAndSaysSo) {
   failSaveFileStep(SaveStepNone);
   EXPECT_EQ(readFile(kQuickSavePath), "<LocalSave/>\n");
   EXPECT_EQ(play.scenario()->messageBox->lineCount, lines + 1);
-  EXPECT_STREQ(textBufferData(play.scenario()->comforts->note), "Not saved");
+  EXPECT_STREQ(textBufferData(readerComforts(play.scenario())->quick.note), "Not saved");
 }
 
 }  // namespace

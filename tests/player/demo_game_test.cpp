@@ -11,6 +11,7 @@
 
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
+#include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "player/system_menu.h"
 #include "presentation/text_box.h"
@@ -296,7 +297,7 @@ TEST_F(DemoGame, ThePackedGamePlaysFromTarArchivesOfCompressedEntries) {
 // Ctrl stays down, and stops at the first message the first play never showed.
 TEST_F(DemoGame, ASecondPlayWithCtrlHeldSkipsToTheFirstUnreadMessageAndStopsAtEveryChoice) {
   start();
-  ASSERT_NE(play_.scenario()->comforts, nullptr);
+  ASSERT_NE(readerComforts(play_.scenario()), nullptr);
   choose("English");
   readUntil("Ren: I heard that");
   play_.quit();

@@ -3,7 +3,7 @@
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
-#include "core/input.h"
+#include "player/comfort_keys.h"
 
 namespace {
 

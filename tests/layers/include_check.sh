@@ -44,3 +44,5 @@ if [ "${2:-}" = --self-test ]; then
   fi
 fi
 echo "every layer includes only the layers below it"
+# The player's own room keeps its shape as well.
+bash "$(dirname "$0")/player_room_check.sh" "$src" ${2:+"$2"} || exit 1

@@ -146,8 +146,7 @@ void translateButton(int button, int x, int y) {
   input.lastY = y;
 }
 
-void setExtraKeys(const ExtraKey* keys, int keyCount, const ExtraButton* buttons,
-                  int buttonCount) {
+void setExtraKeys(const ExtraKey* keys, int keyCount, const ExtraButton* buttons, int buttonCount) {
   input.keyCount = keys ? tableLength(keyCount) : 0;
   for (int i = 0; i < input.keyCount; ++i) input.keys[i] = keys[i];
   input.buttonCount = buttons ? tableLength(buttonCount) : 0;

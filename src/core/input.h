@@ -46,8 +46,7 @@ void translatePointer(int code, int x, int y);
 void translateButton(int button, int x, int y);
 // The extra keys and buttons from now on, copied (null or 0: none); none at start. A key looks
 // in the table only once every key of the input's own has had its say.
-void setExtraKeys(const ExtraKey* keys, int keyCount, const ExtraButton* buttons,
-                  int buttonCount);
+void setExtraKeys(const ExtraKey* keys, int keyCount, const ExtraButton* buttons, int buttonCount);
 // True while either Ctrl key is held (what skipping reads every frame).
 bool controlHeld();
 int currentInput();

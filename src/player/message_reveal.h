@@ -11,15 +11,15 @@ struct Comforts;
 struct ScenarioTask;
 
 struct MessageReveal {
-  bool typed;                // characters appear one by one (text speed)
-  bool marker;               // the click marker blinks (click marker)
-  int markerPeriod;          // milliseconds of one blink
-  int charactersPerSecond;   // the reader's text speed
-  uint32_t shownAt;          // when the message was set
-  uint32_t restedAt;         // when it showed whole, or reading resumed (auto mode counts from it)
-  int revealed;              // bytes of the message showing; -1 when it shows whole
-  bool wholeNext;            // the next message shows whole at once (a loaded one)
-  int markerVisible;         // what the click marker shows now
+  bool typed;               // characters appear one by one (text speed)
+  bool marker;              // the click marker blinks (click marker)
+  int markerPeriod;         // milliseconds of one blink
+  int charactersPerSecond;  // the reader's text speed
+  uint32_t shownAt;         // when the message was set
+  uint32_t restedAt;        // when it showed whole, or reading resumed (auto mode counts from it)
+  int revealed;             // bytes of the message showing; -1 when it shows whole
+  bool wholeNext;           // the next message shows whole at once (a loaded one)
+  int markerVisible;        // what the click marker shows now
 };
 
 // The record of the comforts switched on, the message showing whole.

@@ -42,8 +42,8 @@ void quickSave(QuickSlot* quick, ScenarioTask* data) {
   int failed = saveLocalSaveAs(data->script, kQuickSavePath);
   noteSaved(data);
   // The old quick save stays as it was; the reader is told, in the game's own words.
-  addNote(quick, data, failed ? saveFailedText(scriptSettings(data->script)) : "Quick save: ",
-          !failed);
+  addNote(quick, data,
+          failed ? saveFailedText(scriptSettings(data->script)) : "Quick save: ", !failed);
 }
 
 void quickLoad(QuickSlot* quick, Task* task) {

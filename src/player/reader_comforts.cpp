@@ -181,8 +181,8 @@ bool answerChoosing(Task* task) {
 }
 
 const ScenarioHooks kHooks = {
-    attach,   detach,  messageShown, choicesShown,  leaveStop,      choiceTaken,
-    loading,  saved,   resume,       fading,        answerReading,  answerChoosing,
+    attach,  detach, messageShown, choicesShown, leaveStop,     choiceTaken,
+    loading, saved,  resume,       fading,       answerReading, answerChoosing,
 };
 
 }  // namespace

@@ -17,12 +17,12 @@ struct ScenarioTask;
 struct Task;
 
 struct SkipAuto {
-  bool skip;             // the skip comfort is on
-  int autoPause;         // milliseconds auto mode waits, before 50 a character
-  ReadSet* readSet;      // the statements read in any play (skip)
-  bool readSetChanged;   // not yet written since a statement was added
-  bool messageWasRead;   // read before this showing (skip)
-  bool autoOn;           // auto mode (auto)
+  bool skip;            // the skip comfort is on
+  int autoPause;        // milliseconds auto mode waits, before 50 a character
+  ReadSet* readSet;     // the statements read in any play (skip)
+  bool readSetChanged;  // not yet written since a statement was added
+  bool messageWasRead;  // read before this showing (skip)
+  bool autoOn;          // auto mode (auto)
 };
 
 // The record of the comforts switched on, with the read set of earlier plays when skip is on;

@@ -348,7 +348,7 @@ void passOverPicture(ScenarioTask* data, LayerManager* manager, Outlooks& outloo
 }  // namespace
 
 int runCommandBlock(ScenarioTask* data) {
-  LayerManager* manager = static_cast<LayerManager*>(engineGet(EngineSlotLayerManager));
+  LayerManager* manager = scenarioLayers();
   int count = blockCount(data->script);
   int end = blockEnd(data, count);
   unsigned char* replaced = blockCutShort(data->script) ? replacedEntries(data, end) : nullptr;

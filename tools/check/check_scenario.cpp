@@ -404,7 +404,7 @@ class Checker {
     destroyTextBuffer(expanded);
     int lineHeight = TTF_FontHeight(font);
     if (lineHeight <= 0 || rect_.height < 0) return;
-    int shown = rect_.height / lineHeight + 1;
+    int shown = shownLineCount(rect_.height, lineHeight);
     if (lines > shown) {
       add(DiagMessageOverflow, place,
           "the message takes " + std::to_string(lines) + " lines, but its text box (" +

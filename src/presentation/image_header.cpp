@@ -26,6 +26,8 @@ uint32_t little32(const unsigned char* b) {
 // The magnitude of a signed 32-bit field: BMP heights are negative for top-down pictures.
 uint32_t magnitude(uint32_t field) { return field & 0x80000000u ? ~field + 1 : field; }
 
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 struct Size {
   uint32_t width, height;
 };
@@ -118,10 +120,9 @@ bool readSize(StreamBytes& reader, Size* size) {
   if (magic[0] == 0xFF && magic[1] == 0xD8) return readJpeg(reader, size);
   if (magic[0] == 'B' && magic[1] == 'M') return readBmp(reader, size);
   if (!readStreamBytes(reader, magic + 2, 4)) return false;
-  static const unsigned char png[6] = {0x89, 'P', 'N', 'G', '\r', '\n'};
-  if (SDL_memcmp(magic, png, 6) == 0) {
+  if (SDL_memcmp(magic, kPngSignature, 6) == 0) {
     unsigned char tail[2];
-    return readStreamBytes(reader, tail, 2) && tail[0] == 0x1A && tail[1] == '\n' &&
+    return readStreamBytes(reader, tail, 2) && SDL_memcmp(tail, kPngSignature + 6, 2) == 0 &&
            readPng(reader, size);
   }
   if (SDL_memcmp(magic, "GIF87a", 6) == 0 || SDL_memcmp(magic, "GIF89a", 6) == 0) {
@@ -182,8 +183,7 @@ bool imageStructureSound(SDL_RWops* stream, uint32_t maxSide) {
   unsigned char magic[8];
   bool sound = true;
   if (SDL_RWread(stream, magic, 1, 8) == 8) {
-    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (SDL_memcmp(magic, png, 8) == 0) {
+    if (SDL_memcmp(magic, kPngSignature, 8) == 0) {
       sound = pngSound(stream, start);
     } else if (SDL_memcmp(magic, "GIF87a", 6) == 0 || SDL_memcmp(magic, "GIF89a", 6) == 0) {
       SDL_RWseek(stream, start + 6, RW_SEEK_SET);
@@ -205,5 +205,21 @@ int readImageHeader(SDL_RWops* stream, uint32_t* width, uint32_t* height) {
   if (SDL_RWseek(stream, start, RW_SEEK_SET) < 0 || !read) return ImageHeaderUnknown;
   *width = size.width;
   *height = size.height;
+  return ImageHeaderRead;
+}
+
+int readPngColourType(SDL_RWops* stream, int* colourType) {
+  if (!stream) return ImageHeaderUnknown;
+  int start = SDL_RWtell(stream);
+  if (start < 0) return ImageHeaderUnknown;
+  StreamBytes reader = streamBytesOf(stream);
+  unsigned char signature[8];
+  Size size{};
+  unsigned char depthAndColour[2];
+  bool read = readStreamBytes(reader, signature, 8) &&
+              SDL_memcmp(signature, kPngSignature, 8) == 0 && readPng(reader, &size) &&
+              readStreamBytes(reader, depthAndColour, 2);
+  if (SDL_RWseek(stream, start, RW_SEEK_SET) < 0 || !read) return ImageHeaderUnknown;
+  *colourType = depthAndColour[1];
   return ImageHeaderRead;
 }

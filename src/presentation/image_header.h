@@ -17,6 +17,10 @@ enum ImageHeaderResult {
 // leaves the stream at that position again. For a GIF the size is that of its first image, the
 // one SDL_image decodes.
 int readImageHeader(SDL_RWops* stream, uint32_t* width, uint32_t* height);
+// Reads the colour type of the PNG picture that starts at the stream's position (the byte
+// after the bit depth in its header chunk: 4 and 6 carry alpha), and leaves the stream at that
+// position again; ImageHeaderUnknown for any other format or a header cut short.
+int readPngColourType(SDL_RWops* stream, int* colourType);
 
 // Whether the decoder can read the picture's structure to its end in bounded work: SDL_image
 // 1.2 spins for ever on a GIF whose blocks run past the end of the file, writes through a null

@@ -201,7 +201,7 @@ template <typename Visit>
 void forEachShownLine(const TextBox* box, Visit visit) {
   int top = 0;
   for (int i = 0; i < box->lineCount; ++i) {
-    if (box->height < top || box->y + top > SHRT_MAX) break;
+    if (!lineTopShown(top, box->height) || box->y + top > SHRT_MAX) break;
     bool cut = i == box->cutLine;
     SDL_Surface* line = cut ? box->cutSurface : box->lines[i];
     const TextBoxLine& info = cut ? box->cutInfo : box->lineInfo[i];

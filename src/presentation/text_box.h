@@ -88,6 +88,14 @@ void setClickMarkerVisible(LayerManager* manager, TextBox* box, int visible);
 // renders at most the one line that holds the cut.
 void setTextRevealed(LayerManager* manager, TextBox* box, int bytes);
 
+// Whether a box of that height shows a line whose top lies top pixels below the box's top:
+// it does while the top lies inside the box, its bottom edge included, so the last line shown
+// may reach below the box.
+inline bool lineTopShown(int top, int boxHeight) { return top <= boxHeight; }
+// How many lines of one height a box of that height shows by that rule (height 0 or more,
+// lineHeight more than 0).
+inline int shownLineCount(int boxHeight, int lineHeight) { return boxHeight / lineHeight + 1; }
+
 // One step of the layout of setText at p (not at the text's end): the line's bytes, without
 // the newline that ends it and without the blanks that hang at its end, and how many bytes
 // the layout moves on. A step that fits nothing shows no line (bytes 0) and moves on one

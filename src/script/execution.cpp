@@ -249,20 +249,19 @@ constexpr int kActionCount = sizeof statementActions / sizeof statementActions[0
 // A statement whose name is no command does nothing; "label" is a name the lexer gives the
 // definitions of labels, which are no command either.
 void reportUnknownCommand(const ScriptContext* context, int statement, const char* name) {
-  if (std::strcmp(name, "label") == 0 || !findingsTold(context)) return;
+  if (definesLabel(name) || !findingsTold(context)) return;
   char message[kNameLimit + 32];
   std::snprintf(message, sizeof message, "unknown command \"%.127s\"", name);
   report(placeOf(context, statement), DiagUnknownCommand, message);
 }
 
 void conditionalJumpAt(ScriptContext* context, const char* argument, int statement) {
-  const char* comma = std::strchr(argument, ',');
-  size_t conditionLength = comma ? static_cast<size_t>(comma - argument) : std::strlen(argument);
-  if (conditionLength > static_cast<size_t>(kNameLimit)) conditionLength = kNameLimit;
+  ArgumentSplit parts = splitIfjampArgument(argument);
+  int conditionLength = parts.headLength < kNameLimit ? parts.headLength : kNameLimit;
   char label[kNameLimit + 1];
-  copyPiece(label, comma ? comma + 1 : "", comma ? std::strlen(comma + 1) : 0);
-  if (conditionHolds(context, argument, static_cast<int>(conditionLength)) &&
-      jumpToLabel(context, label) != 0 && findingsTold(context)) {
+  copyPiece(label, parts.rest ? parts.rest : "", parts.rest ? std::strlen(parts.rest) : 0);
+  if (conditionHolds(context, argument, conditionLength) && jumpToLabel(context, label) != 0 &&
+      findingsTold(context)) {
     reportUndefinedLabel(context, placeOf(context, statement), label);
   }
 }
@@ -398,7 +397,18 @@ bool compactBlock(ScriptContext* context) {
   return done;
 }
 
+// The text cut at the first separator.
+ArgumentSplit splitAt(const char* text, char separator) {
+  const char* found = std::strchr(text, separator);
+  size_t head = found ? static_cast<size_t>(found - text) : std::strlen(text);
+  return ArgumentSplit{static_cast<int>(head), found ? found + 1 : nullptr};
+}
+
 }  // namespace
+
+ArgumentSplit splitIfjampArgument(const char* argument) { return splitAt(argument, ','); }
+
+ArgumentSplit splitChoiceText(const char* text) { return splitAt(text, ':'); }
 
 int advance(ScriptContext* context) {
   if (!context) return 0;
@@ -500,10 +510,9 @@ int selectChoice(ScriptContext* context, int i) {
 }
 
 int jumpToLabel(ScriptContext* context, const char* label) {
-  if (!label) return 1;
-  DictionaryEntry* entry = dictionaryFind(context->labels, label, true);
-  if (!entry) return 1;
-  context->position = entryNumber(entry);
+  int statement = labelStatement(context, label);
+  if (statement < 0) return 1;
+  context->position = statement;
   return 0;
 }
 
@@ -519,10 +528,10 @@ void readChoices(ScriptContext* context) {
     int index = context->position++;
     const char* label = stringListGet(context->statementNames, index);
     const char* text = stringListGet(context->statementArguments, index);
-    const char* colon = std::strchr(text, ':');
-    if (colon) {
-      if (!conditionHolds(context, text, static_cast<int>(colon - text))) continue;
-      text = colon + 1;
+    ArgumentSplit parts = splitChoiceText(text);
+    if (parts.rest) {
+      if (!conditionHolds(context, text, parts.headLength)) continue;
+      text = parts.rest;
     }
     if (commandCode(context, label) == CommandSelectEnd) break;
     if (appendPair(context->choiceLabels, context->choiceTexts, label, text) == 0) {

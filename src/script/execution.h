@@ -22,6 +22,19 @@ constexpr long kAdvanceFileByteLimit = 64L << 20;
 
 enum StepResult { StepContinue = 0, StepStop = 1, StepEnd = 2 };
 
+// An argument cut at its first separator.
+struct ArgumentSplit {
+  int headLength;    // the bytes before the separator; all of them when there is none
+  const char* rest;  // what follows the separator; null when there is none
+};
+
+// An "ifjamp" argument: the condition runs up to the first comma and the label follows it; an
+// argument without a comma is all condition, and its label is empty.
+ArgumentSplit splitIfjampArgument(const char* argument);
+// The text of a choice line: a condition runs up to the first colon and the choice's text
+// follows it; a text without a colon has no condition (rest null) and is shown whole.
+ArgumentSplit splitChoiceText(const char* text);
+
 // Empties the command block and executes statements until one stops; always 0. An advance
 // that reaches one of its bounds returns as if it had stopped before the next statement
 // (blockCutShort then says so): the block holds what was gathered so far, and advanceOn goes

@@ -662,7 +662,7 @@ void resolveLabels(ScriptContext* context) {
   int arguments = stringListCount(context->statementArguments);
   if (arguments < count) count = arguments;
   for (int i = 0; i < count; ++i) {
-    if (std::strcmp(stringListGet(context->statementNames, i), "label") != 0) continue;
+    if (!definesLabel(stringListGet(context->statementNames, i))) continue;
     DictionaryEntry* entry =
         dictionaryFind(context->labels, stringListGet(context->statementArguments, i), false);
     if (entry) setEntryNumber(entry, i);
@@ -707,4 +707,14 @@ int statementLocation(const ScriptContext* context, int index, int* line, int* c
   *line = context->statementLocations[index].line;
   *column = context->statementLocations[index].column;
   return 0;
+}
+
+bool definesLabel(const char* statementName) {
+  return statementName && std::strcmp(statementName, kLabelWord) == 0;
+}
+
+int labelStatement(const ScriptContext* context, const char* label) {
+  if (!context || !label) return -1;
+  DictionaryEntry* entry = dictionaryFind(context->labels, label, true);
+  return entry ? entryNumber(entry) : -1;
 }

@@ -9,6 +9,10 @@ struct ScriptContext;
 // for at most one byte more, to tell a file of exactly this size from a longer one.
 constexpr long kScenarioFileByteLimit = 64L << 20;
 
+// The statement name that defines a label, "#label name": a word of the file, not of the
+// command table, which is why executing the statement does nothing.
+constexpr char kLabelWord[] = "label";
+
 // 0 when the entry was read, 1 when it cannot be opened (nothing changes then), 2 when memory
 // ran short while storing statements, or the file holds more than one file may (a million
 // statements, 32 MiB of them, or 64 MiB of bytes in all): the file is loaded up to that point,
@@ -22,3 +26,9 @@ int loadScenarioFileObserved(ScriptContext* context, const char* name, const Dia
 // 0 with *line and *column set, both counted from 1; 1, with both untouched, when there is no
 // such statement or its place is unknown because memory ran short while the file was read.
 int statementLocation(const ScriptContext* context, int index, int* line, int* column);
+// Whether a statement of that name defines the label its argument names. Every such statement
+// does, whatever block it stands in, and the last definition of a label is the one that holds.
+bool definesLabel(const char* statementName);
+// The index of the statement the label names in the current file, or -1 when the file does
+// not define it.
+int labelStatement(const ScriptContext* context, const char* label);

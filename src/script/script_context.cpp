@@ -33,21 +33,6 @@ namespace {
 // The global save is the persistence's to read; the script only knows when to read it.
 GlobalSaveReader globalSaveReader = nullptr;
 
-struct Keyword {
-  const char* name;
-  CommandCode code;
-};
-
-// The order of registration: a layer registered later under the same name replaces a keyword.
-const Keyword keywords[] = {
-    {"variable", CommandVariable}, {"ifjamp", CommandIfjamp},   {"jamp", CommandJamp},
-    {"music", CommandMusic},       {"sound", CommandSound},     {"title", CommandTitle},
-    {"mix", CommandMix},           {"mask", CommandMask},       {"load", CommandLoad},
-    {"reset", CommandReset},       {"textbox", CommandTextbox}, {"trans", CommandTrans},
-    {"chapter", CommandChapter},   {"*t", CommandText},         {"*ss", CommandSelectStart},
-    {"*se", CommandSelectEnd},
-};
-
 bool makeContainers(ScriptContext* context) {
   context->variables = createDictionary(100, 100);
   context->globalVariableNames = createStringList();
@@ -68,7 +53,7 @@ bool makeContainers(ScriptContext* context) {
   context->originFiles = createStringList();
   // The message window's own rectangle until a "textbox" command moves it: a save taken
   // before any such command must bring the window back as it was, not shrink it.
-  context->textBoxRect = TextBoxRect{0, 0, 640, 480};
+  context->textBoxRect = kDefaultTextBoxRect;
   context->messageKind = MessageNone;
   return context->variables && context->globalVariableNames && context->localVariableNames &&
          context->commands && context->blockNames && context->blockArguments &&
@@ -151,8 +136,8 @@ bool registerCommand(ScriptContext* context, const char* name, int code, void* p
 }
 
 bool fillCommands(ScriptContext* context) {
-  for (const Keyword& keyword : keywords) {
-    if (!registerCommand(context, keyword.name, keyword.code, nullptr)) return false;
+  for (const CommandWord& word : kCommandWords) {
+    if (!registerCommand(context, word.name, word.code, nullptr)) return false;
   }
   const LayerDefinitions* layers = context->layerDefinitions;
   for (int i = 0; i < layerCount(layers); ++i) {

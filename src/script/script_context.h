@@ -34,6 +34,24 @@ enum CommandCode {
   CommandSelectEnd = 17,    // "*se"
 };
 
+// A word of the command table and the code it stands for.
+struct CommandWord {
+  const char* name;
+  CommandCode code;
+};
+
+// The command words in their order of registration: a layer registered later under the same
+// name replaces a word. "*t", "*ss" and "*se" are the names the lexer gives a text block and
+// the two ends of a choice block, which no one writes after "#".
+inline constexpr CommandWord kCommandWords[] = {
+    {"variable", CommandVariable}, {"ifjamp", CommandIfjamp},   {"jamp", CommandJamp},
+    {"music", CommandMusic},       {"sound", CommandSound},     {"title", CommandTitle},
+    {"mix", CommandMix},           {"mask", CommandMask},       {"load", CommandLoad},
+    {"reset", CommandReset},       {"textbox", CommandTextbox}, {"trans", CommandTrans},
+    {"chapter", CommandChapter},   {"*t", CommandText},         {"*ss", CommandSelectStart},
+    {"*se", CommandSelectEnd},
+};
+
 // Indices of statusTexts.
 enum StatusText { StatusMask = 0, StatusMusic = 1, StatusTitle = 2, StatusTrans = 3 };
 
@@ -43,6 +61,9 @@ constexpr int kTextLimit = 511;  // a text block
 struct TextBoxRect {
   int x, y, width, height;
 };
+
+// The message window's own rectangle, the whole screen, until a "textbox" command moves it.
+constexpr TextBoxRect kDefaultTextBoxRect = {0, 0, 640, 480};
 
 // Where a statement began in its file: the line and the byte column, both counted from 1.
 struct StatementLocation {

@@ -24,12 +24,12 @@ std::string little32(uint32_t value) {
 }
 
 // A PNG that is no more than its signature and header chunk.
-std::string pngHeader(uint32_t width, uint32_t height) {
+std::string pngHeader(uint32_t width, uint32_t height, int colourType = 2) {
   std::string out = "\x89PNG\r\n\x1a\n";
   std::string header;
   png_writer::putBig32(header, width);
   png_writer::putBig32(header, height);
-  header += std::string("\x08\x02\x00\x00\x00", 5);
+  header += bytes({8, colourType, 0, 0, 0});
   png_writer::putChunk(out, "IHDR", header);
   return out;
 }
@@ -102,6 +102,39 @@ TEST(ImageHeader, ReadsTheSizeEachFormatClaims) {
     if (c.result == ImageHeaderRead) {
       EXPECT_EQ(width, c.width);
       EXPECT_EQ(height, c.height);
+    }
+    SDL_RWclose(stream);
+  }
+}
+
+TEST(ImageHeader, ReadsThePngColourType) {
+  struct ColourCase {
+    const char* what;
+    std::string file;
+    int result;
+    int colourType;
+  };
+  const ColourCase cases[] = {
+      {"truecolour", pngHeader(3, 3, 2), ImageHeaderRead, 2},
+      {"truecolour with alpha", pngHeader(3, 3, 6), ImageHeaderRead, 6},
+      {"grey with alpha", pngHeader(3, 3, 4), ImageHeaderRead, 4},
+      {"an encoded picture", solidPngOfAnySize(4, 4, {1, 2, 3}), ImageHeaderRead, 2},
+      {"cut before its colour type", pngHeader(3, 3, 6).substr(0, 25), ImageHeaderUnknown, 0},
+      {"whose first chunk is not IHDR", "\x89PNG\r\n\x1a\n" + std::string(18, 'x'),
+       ImageHeaderUnknown, 0},
+      {"a bmp", solidBmp(5, 7, {1, 2, 3}), ImageHeaderUnknown, 0},
+  };
+  for (const ColourCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = "prefix" + c.file;
+    SDL_RWops* stream = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    ASSERT_NE(stream, nullptr);
+    SDL_RWseek(stream, 6, RW_SEEK_SET);
+    int colourType = -1;
+    EXPECT_EQ(readPngColourType(stream, &colourType), c.result);
+    EXPECT_EQ(SDL_RWtell(stream), 6);
+    if (c.result == ImageHeaderRead) {
+      EXPECT_EQ(colourType, c.colourType);
     }
     SDL_RWclose(stream);
   }

@@ -21,6 +21,7 @@
 #include "core/engine_context.h"
 #include "core/scheduler.h"
 #include "presentation/font_path.h"
+#include "presentation/image_header.h"
 #include "presentation/image_source.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
@@ -83,16 +84,13 @@ const char* archiveName(int slot) {
 // A PNG whose colour type carries alpha (grey or truecolour with alpha): the engine draws
 // layers with colour keys only, so such a picture shows opaque.
 bool pngHasAlpha(Archive* archive, const char* name) {
-  if (archiveOpenEntry(archive, name) != ArchiveOk) return false;
-  unsigned char head[26];
-  int read = archiveRead(archive, head, 1, sizeof head);
-  archiveCloseEntry(archive);
-  static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (read != static_cast<int>(sizeof head) || std::memcmp(head, kSignature, 8) != 0 ||
-      std::memcmp(head + 12, "IHDR", 4) != 0) {
-    return false;
-  }
-  return head[25] == 4 || head[25] == 6;
+  SDL_RWops* stream = openArchiveStream(archive, name);
+  if (!stream) return false;
+  int colourType = 0;
+  bool read = readPngColourType(stream, &colourType) == ImageHeaderRead;
+  SDL_RWclose(stream);
+  SDL_FreeRW(stream);
+  return read && (colourType == 4 || colourType == 6);
 }
 
 void checkImage(const ResourceUse& use, Archive* archive, CheckReport* report) {

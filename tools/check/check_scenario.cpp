@@ -26,12 +26,6 @@
 
 namespace {
 
-// The words of the language besides the layer names, for suggestions; which words are
-// commands is the engine's own table's to say.
-const char* const kCommandWords[] = {"variable", "ifjamp", "jamp",    "music", "sound",
-                                     "title",    "mix",    "mask",    "load",  "reset",
-                                     "textbox",  "trans",  "chapter", "label"};
-
 std::string scenarioPath(const std::string& name) { return "ta/" + name; }
 
 std::string quote(const std::string& text) {
@@ -105,7 +99,7 @@ class Checker {
  private:
   ScenarioCheck* check_;
   ScriptContext* context_;
-  TextBoxRect rect_{0, 0, 640, 480};
+  TextBoxRect rect_ = kDefaultTextBoxRect;
   struct LoadTarget {
     std::string file, label;
     std::string from;
@@ -154,21 +148,30 @@ class Checker {
       }
       file.statements.push_back(std::move(statement));
     }
-    std::string path = scenarioPath(name);
-    for (int i = 0; i < count; ++i) {
-      const ScenarioStatement& statement = file.statements[static_cast<size_t>(i)];
-      if (statement.kind != KindCommand || statement.name != "label") continue;
-      auto earlier = file.labels.find(statement.argument);
-      if (earlier != file.labels.end()) {
-        int line = file.statements[static_cast<size_t>(earlier->second)].line;
+    keepLabels(&file);
+    check_->files.push_back(std::move(file));
+    return static_cast<int>(check_->files.size()) - 1;
+  }
+
+  // Keeps the labels of the file just read, as the lexer resolved them, and reports each
+  // definition that replaces an earlier one.
+  void keepLabels(ScenarioFile* file) {
+    std::string path = scenarioPath(file->name);
+    std::map<std::string, int> earlier;  // the definition read last of each label
+    for (size_t i = 0; i < file->statements.size(); ++i) {
+      const ScenarioStatement& statement = file->statements[i];
+      if (!definesLabel(statement.name.c_str())) continue;
+      auto before = earlier.find(statement.argument);
+      if (before != earlier.end()) {
+        int line = file->statements[static_cast<size_t>(before->second)].line;
         addFinding(report(), DiagDuplicateLabel, path, statement.line, statement.column,
                    "label " + quote(statement.argument) + " is defined again (first on line " +
                        std::to_string(line) + "); jumps go to this one");
       }
-      file.labels[statement.argument] = i;
+      earlier[statement.argument] = static_cast<int>(i);
+      int target = labelStatement(context_, statement.argument.c_str());
+      if (target >= 0) file->labels[statement.argument] = target;
     }
-    check_->files.push_back(std::move(file));
-    return static_cast<int>(check_->files.size()) - 1;
   }
 
   // ---- one statement at a time ----
@@ -215,7 +218,13 @@ class Checker {
   }
 
   std::vector<std::string> commandNames() {
-    std::vector<std::string> names(std::begin(kCommandWords), std::end(kCommandWords));
+    // The words an author writes after "#": the command table's, less the names of blocks,
+    // and the word that defines a label.
+    std::vector<std::string> names;
+    for (const CommandWord& word : kCommandWords) {
+      if (word.name[0] != '*') names.emplace_back(word.name);
+    }
+    names.emplace_back(kLabelWord);
     const LayerDefinitions* layers = context_->layerDefinitions;
     for (int i = 0; i < layerCount(layers); ++i) names.emplace_back(layerName(layers, i));
     return names;
@@ -395,7 +404,7 @@ class Checker {
     destroyTextBuffer(expanded);
     int lineHeight = TTF_FontHeight(font);
     if (lineHeight <= 0 || rect_.height < 0) return;
-    int shown = rect_.height / lineHeight + 1;
+    int shown = shownLineCount(rect_.height, lineHeight);
     if (lines > shown) {
       add(DiagMessageOverflow, place,
           "the message takes " + std::to_string(lines) + " lines, but its text box (" +
@@ -406,11 +415,12 @@ class Checker {
 
   void checkChoice(int f, const ScenarioStatement& statement, const Place& place) {
     const std::string& argument = statement.argument;
-    size_t colon = argument.find(':');
+    ArgumentSplit parts = splitChoiceText(argument.c_str());
     size_t textStart = 0;
-    if (colon != std::string::npos) {
-      checkExpression(argument.substr(0, colon), place, "choice condition", true);
-      textStart = colon + 1;
+    if (parts.rest) {
+      checkExpression(argument.substr(0, static_cast<size_t>(parts.headLength)), place,
+                      "choice condition", true);
+      textStart = static_cast<size_t>(parts.headLength) + 1;
     }
     checkUtf8(statement, argument.substr(textStart), textStart, place, "choice text");
     checkLabel(f, statement.name, place, "the choice jumps");
@@ -421,7 +431,7 @@ class Checker {
     const std::string& argument = statement.argument;
     DictionaryEntry* entry = dictionaryFind(context_->commands, name.c_str(), true);
     if (!entry) {
-      if (name != "label") {
+      if (!definesLabel(name.c_str())) {
         add(DiagUnknownCommand, place,
             "unknown command " + quote(name) + didYouMean(name, commandNames()));
       }
@@ -432,11 +442,10 @@ class Checker {
         checkAssignment(argument, place);
         break;
       case CommandIfjamp: {
-        size_t comma = argument.find(',');
-        std::string condition = argument.substr(0, comma);
-        std::string label = comma == std::string::npos ? "" : argument.substr(comma + 1);
-        checkExpression(condition, place, "condition", true);
-        checkLabel(f, label, place, "ifjamp jumps");
+        ArgumentSplit parts = splitIfjampArgument(argument.c_str());
+        checkExpression(argument.substr(0, static_cast<size_t>(parts.headLength)), place,
+                        "condition", true);
+        checkLabel(f, parts.rest ? parts.rest : "", place, "ifjamp jumps");
         break;
       }
       case CommandJamp:
@@ -625,8 +634,8 @@ class Checker {
     if (code == CommandJamp) {
       if (!jump(statement.argument)) next->push_back(after);
     } else if (code == CommandIfjamp) {
-      size_t comma = statement.argument.find(',');
-      if (comma != std::string::npos) jump(statement.argument.substr(comma + 1));
+      const char* label = splitIfjampArgument(statement.argument.c_str()).rest;
+      jump(label ? label : "");
       next->push_back(after);
     } else if (code == CommandReset) {
       next->push_back({findFile("start"), 0});

@@ -23,7 +23,7 @@ struct ScenarioStatement {
 struct ScenarioFile {
   std::string name;
   std::vector<ScenarioStatement> statements;
-  std::map<std::string, int> labels;  // the last definition wins, as in the engine
+  std::map<std::string, int> labels;  // label -> statement, as the engine's lexer resolves them
 };
 
 // A picture, music or sound the scenario names, where it is first named.

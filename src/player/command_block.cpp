@@ -191,7 +191,7 @@ int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
       if (manager) startTransition(manager, 0);
       return BlockCrossfade;
     case CommandMask:
-      if (manager) setMask(manager, isOn(argument) == 0 ? 1 : 0);
+      if (manager) setMask(manager, switchedOn(argument) ? 1 : 0);
       return kGoOn;
     case CommandTextbox:
       setMessageBoxRect(data, manager);
@@ -200,7 +200,7 @@ int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
       setCaption(argument);
       return kGoOn;
     case CommandTrans:
-      if (manager) setTranslucent(manager, data->messageBox, isOn(argument) == 0 ? 1 : 0);
+      if (manager) setTranslucent(manager, data->messageBox, switchedOn(argument) ? 1 : 0);
       return kGoOn;
     case CommandSelectStart:
       showChoices(data, manager);

@@ -2,6 +2,14 @@
 // one routine: it doubles from a first capacity until the request fits, refuses any size that
 // would leave the range of an int capacity or of a byte count, and commits nothing unless the
 // allocation succeeded, so a failed growth leaves the array exactly as it was.
+//
+// Three grow by a rule of their own, with the same care to commit nothing on failure:
+// - a string list's pool and offset table (script/containers) triple until they are above the
+//   request: the string list's own rule, whose capacities its tests hold it to;
+// - an archive's name pool (resources/name_index) counts its capacity in size_t and may grow
+//   to the 4 GiB that its records' 32-bit places address, past an int capacity;
+// - the buffer an XML entry is read into (resources/xml_query) doubles its data but never
+//   beyond the size the entry claims, plus one byte for the NUL.
 #pragma once
 
 #include <cstddef>

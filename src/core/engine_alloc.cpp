@@ -5,22 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fault_countdown.h"
+
 namespace {
 
-long countdown = 0;  // allocations left before the one that fails; 0 = no failure armed
-bool failForever = false;
-bool failing = false;  // set once the countdown has run out in persistent mode
-long allocations = 0;
+FaultCountdown allocations = {};
 
 // Counts one allocation and says whether it is to fail.
-bool shouldFail() {
-  ++allocations;
-  if (failing) return true;
-  if (countdown == 0) return false;
-  if (--countdown > 0) return false;
-  failing = failForever;
-  return true;
-}
+bool shouldFail() { return faultCountdownFires(&allocations); }
 
 }  // namespace
 
@@ -44,10 +36,6 @@ char* engineStrdup(const char* text) {
   return copy;
 }
 
-void failAllocation(long nth, bool persistent) {
-  countdown = nth > 0 ? nth : 0;
-  failForever = persistent;
-  failing = false;
-}
+void failAllocation(long nth, bool persistent) { armFaultCountdown(&allocations, nth, persistent); }
 
-long allocationCount() { return allocations; }
+long allocationCount() { return allocations.count; }

@@ -49,18 +49,18 @@ size_t savableText(const char* text, char* out, bool* changed) {
     written += count;
   };
   while (left > 0) {
-    int length = utf8CharacterLength(bytes, left);
-    if (length == 0 || isNonCharacter(utf8CodePoint(bytes, length))) {
+    Utf8Character character = decodeUtf8Character(bytes, left);
+    auto length = static_cast<size_t>(character.length);
+    if (!character.valid || isNonCharacter(character.codePoint)) {
       put(kReplacementCharacter, kReplacementLength);
       replaced = true;
-      if (length == 0) length = 1;
     } else if (length == 1 && isDroppedControl(bytes[0])) {
       replaced = true;
     } else {
-      put(bytes, static_cast<size_t>(length));
+      put(bytes, length);
     }
     bytes += length;
-    left -= static_cast<size_t>(length);
+    left -= length;
   }
   if (out) out[written] = '\0';
   if (changed) *changed = replaced;

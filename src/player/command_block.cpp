@@ -68,14 +68,7 @@ constexpr int kCaptionSize = 256;  // the caption holds at most 255 bytes
 void cutAtCharacterBoundary(char* text, int length) {
   int end = length;
   if (end >= kCaptionSize) end = kCaptionSize - 1;
-  if (length > end) {
-    // Step back over continuation bytes (10xxxxxx) to the start of the cut character; a
-    // character has at most three of them, so bytes that are not UTF-8 cost at most three.
-    for (int back = 0; back < 3 && end > 0; ++back) {
-      if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) break;
-      --end;
-    }
-  }
+  if (length > end) end = static_cast<int>(utf8WholeLength(text, static_cast<size_t>(end)));
   text[end] = '\0';
 }
 
@@ -85,17 +78,17 @@ void replaceInvalidBytes(const char* text, char* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   size_t left = std::strlen(text);
   while (left > 0) {
-    int length = utf8CharacterLength(bytes, left);
-    if (length == 0) {
+    Utf8Character character = decodeUtf8Character(bytes, left);
+    auto length = static_cast<size_t>(character.length);
+    if (character.valid) {
+      std::memcpy(out, bytes, length);
+      out += length;
+    } else {
       std::memcpy(out, kReplacementCharacter, kReplacementLength);
       out += kReplacementLength;
-      length = 1;
-    } else {
-      std::memcpy(out, bytes, static_cast<size_t>(length));
-      out += length;
     }
     bytes += length;
-    left -= static_cast<size_t>(length);
+    left -= length;
   }
   *out = '\0';
 }
@@ -197,7 +190,7 @@ int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
       if (manager) startTransition(manager, 0);
       return BlockCrossfade;
     case CommandMask:
-      if (manager) setMask(manager, isOn(argument) == 0 ? 1 : 0);
+      if (manager) setMask(manager, switchedOn(argument) ? 1 : 0);
       return kGoOn;
     case CommandTextbox:
       setMessageBoxRect(data, manager);
@@ -206,7 +199,7 @@ int runEntry(ScenarioTask* data, LayerManager* manager, int i) {
       setCaption(argument);
       return kGoOn;
     case CommandTrans:
-      if (manager) setTranslucent(manager, data->messageBox, isOn(argument) == 0 ? 1 : 0);
+      if (manager) setTranslucent(manager, data->messageBox, switchedOn(argument) ? 1 : 0);
       return kGoOn;
     case CommandSelectStart:
       showChoices(data, manager);

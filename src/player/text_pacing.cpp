@@ -2,20 +2,14 @@
 
 #include <cstring>
 
+#include "core/utf8_text.h"
+
 namespace {
 
 // The length of the character at p: 1 to 4 for a whole UTF-8 sequence, 1 for any byte that
-// starts none (it shows as what the font makes of it, and counts as one).
-int characterLength(const unsigned char* p) {
-  unsigned char c = p[0];
-  int length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3
-                                                 : (c & 0xf8) == 0xf0     ? 4
-                                                                          : 1;
-  for (int i = 1; i < length; ++i) {
-    if ((p[i] & 0xc0) != 0x80) return 1;
-  }
-  return length;
-}
+// starts none (it shows as what the font makes of it, and counts as one), as the line measure
+// counts it. The text ends in a NUL, so it never reads past the end.
+int characterLength(const unsigned char* p) { return decodeUtf8Character(p, 4).length; }
 
 }  // namespace
 

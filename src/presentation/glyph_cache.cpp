@@ -30,6 +30,7 @@
 
 #include "core/array_growth.h"
 #include "core/engine_alloc.h"
+#include "core/utf8_text.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ enum class Rendering { Solid, Blended };
 Uint32 blendedPixel(SDL_Color colour) {
   return static_cast<Uint32>(colour.r) << 16 | static_cast<Uint32>(colour.g) << 8 | colour.b;
 }
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // The UTF-8 bytes of a code point of the Basic Multilingual Plane, zero-terminated.
 void encodeCharacter(Uint16 code, char out[4]) {
@@ -593,24 +592,12 @@ const CachedGlyph* findGlyph(GlyphCache* cache, Uint16 code) {
 int servedCharacter(const char* text, int bytes, Uint16* code) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   if (bytes < 1 || s[0] == 0) return 0;
-  unsigned lead = s[0];
-  if (lead < 0x80) {
-    *code = static_cast<Uint16>(lead);
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    if (bytes < 2 || !isContinuation(s[1])) return 0;
-    *code = static_cast<Uint16>((lead & 0x1F) << 6 | (s[1] & 0x3F));
-    return 2;
-  }
-  if (lead < 0xE0 || lead > 0xEF || bytes < 3) return 0;
-  unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-  unsigned char high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-  if (s[1] < low || s[1] > high || !isContinuation(s[2])) return 0;
-  unsigned value = (lead & 0x0F) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
-  if (value == 0xFEFF || value == 0xFFFE) return 0;
-  *code = static_cast<Uint16>(value);
-  return 3;
+  Utf8Character character = decodeUtf8Character(s, static_cast<size_t>(bytes));
+  // The library reads the Basic Multilingual Plane alone, and skips the byte order marks.
+  if (!character.valid || character.length > 3) return 0;
+  if (character.codePoint == 0xFEFF || character.codePoint == 0xFFFE) return 0;
+  *code = static_cast<Uint16>(character.codePoint);
+  return character.length;
 }
 
 void extendRun(GlyphCache* cache, GlyphRun* run, const CachedGlyph* glyph) {

@@ -31,6 +31,7 @@
 
 #include "core/array_growth.h"
 #include "core/engine_alloc.h"
+#include "core/utf8_text.h"
 #include "presentation/glyph_cache.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_measure.h"
@@ -349,11 +350,7 @@ void drawTextBox(LayerManager* manager, TextBox* box, SDL_Surface* target) {
 // when it shows the whole text (or no text is kept to count in).
 int revealedCount(const TextBox* box, int bytes) {
   if (bytes < 0 || !box->text || bytes >= box->textBytes) return -1;
-  // A character takes at most four bytes, so at most three continuation bytes end a cut one.
-  for (int back = 0; back < 3 && bytes > 0 && (box->text[bytes] & 0xC0) == 0x80; ++back) {
-    --bytes;
-  }
-  return bytes;
+  return static_cast<int>(utf8WholeLength(box->text, static_cast<size_t>(bytes)));
 }
 
 }  // namespace

@@ -47,12 +47,9 @@ constexpr int kStackPrefix = 1024;
 constexpr int kStackBreaks = 1024;
 
 // The length of the valid UTF-8 sequence at text, or 1 when the byte there does not start one
-// (it then counts as a character of its own). The text ends in a NUL, which the rule meets
-// as a byte that continues no character, so it never reads past the end.
-int characterLength(const unsigned char* text) {
-  int length = utf8CharacterLength(text, 4);
-  return length > 0 ? length : 1;
-}
+// (it then counts as a character of its own). The text ends in a NUL, so it never reads past
+// the end.
+int characterLength(const unsigned char* text) { return decodeUtf8Character(text, 4).length; }
 
 // A prefix of the line: its length in characters and in bytes.
 struct Prefix {

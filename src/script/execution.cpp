@@ -520,6 +520,8 @@ TextBoxRect copyTextBoxRect(const ScriptContext* context) { return context->text
 
 int isOn(const char* text) { return text && std::strcmp(text, "on") == 0 ? 0 : 1; }
 
+bool switchedOn(const char* text) { return isOn(text) == 0; }
+
 void readChoices(ScriptContext* context) {
   stringListClear(context->choiceLabels);
   stringListClear(context->choiceTexts);

@@ -78,6 +78,8 @@ int jumpToLabel(ScriptContext* context, const char* label);
 TextBoxRect copyTextBoxRect(const ScriptContext* context);
 // 0 when the text is exactly "on", else 1.
 int isOn(const char* text);
+// True when the text is exactly "on": isOn as a command that switches something reads it.
+bool switchedOn(const char* text);
 
 // The statement actions, also reachable for tests.
 void readChoices(ScriptContext* context);

@@ -32,6 +32,7 @@
 
 #include "core/array_growth.h"
 #include "core/diagnostics.h"
+#include "core/utf8_text.h"
 #include "resources/archive.h"
 #include "script/containers.h"
 #include "script/script_context.h"
@@ -75,27 +76,12 @@ void fieldReset(Field<Capacity>* field, int limit = Capacity) {
   field->text[0] = '\0';
 }
 
-// The length of text without a UTF-8 sequence that its end cuts short. Bytes that are no
-// UTF-8 at all are kept as they are: only a character the cut broke is dropped.
-int wholeCharacterLength(const char* text, int length) {
-  int start = length;
-  int continuation = 0;
-  while (start > 0 && continuation < 3 &&
-         (static_cast<unsigned char>(text[start - 1]) & 0xc0) == 0x80) {
-    --start;
-    ++continuation;
-  }
-  if (start == 0) return length;
-  auto lead = static_cast<unsigned char>(text[start - 1]);
-  int need = lead >= 0xf8 ? 0 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
-  return need > continuation + 1 ? start - 1 : length;
-}
-
 template <int Capacity>
 void fieldCut(Field<Capacity>* field) {
   if (field->cut) return;
   field->cut = true;
-  field->length = wholeCharacterLength(field->text, field->length);
+  size_t whole = utf8WholeLength(field->text, static_cast<size_t>(field->length));
+  field->length = static_cast<int>(whole);
   field->text[field->length] = '\0';
 }
 
@@ -219,12 +205,8 @@ void quoteString(Quote* quote, const char* text) {
 // Trailing blanks go; a quote cut at its limit also loses a character split by the cut.
 const char* quoteEnd(Quote* quote) {
   Field<kQuoteLimit>& words = quote->words;
-  if (quote->cut && words.length > 0) {
-    int lead = words.length - 1;
-    while (lead > 0 && lead > words.length - 4 && (words.text[lead] & 0xC0) == 0x80) --lead;
-    unsigned char first = static_cast<unsigned char>(words.text[lead]);
-    int size = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    if (lead + size > words.length) words.length = lead;
+  if (quote->cut) {
+    words.length = static_cast<int>(utf8WholeLength(words.text, static_cast<size_t>(words.length)));
   }
   while (words.length > 0 && words.text[words.length - 1] == ' ') --words.length;
   words.text[words.length] = '\0';

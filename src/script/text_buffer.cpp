@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/array_growth.h"
 #include "core/engine_alloc.h"
 
 namespace {
@@ -69,16 +70,8 @@ void textBufferClear(TextBuffer* buffer) {
 }
 
 int textBufferReserve(TextBuffer* buffer, int size) {
-  if (size < buffer->capacity) return 0;
-  long long capacity = buffer->capacity;
-  while (size > capacity) capacity *= 2;  // equal to the capacity: nothing to grow
-  if (capacity > INT_MAX) return 1;
-  if (capacity == buffer->capacity) return 0;
-  char* data = static_cast<char*>(engineRealloc(buffer->data, static_cast<size_t>(capacity)));
-  if (!data) return 1;
-  buffer->data = data;
-  buffer->capacity = static_cast<int>(capacity);
-  return 0;
+  // A size equal to the capacity fits: nothing grows.
+  return growArrayOf(&buffer->data, &buffer->capacity, size, kInitialCapacity) ? 0 : 1;
 }
 
 int textBufferSet(TextBuffer* buffer, const char* text) {

@@ -30,4 +30,27 @@ TEST(TextPacing, AutoModeWaitsLongerForLongerMessages) {
   EXPECT_EQ(autoAdvanceDelay("ab", -5), 100u);
 }
 
+// A text counts as the line measure takes it apart: whole characters by the UTF-8 rule, and
+// each byte that starts none, an overlong form's bytes among them, as one character.
+TEST(TextPacing, CountsCharactersAsTheLineMeasureDoes) {
+  struct Case {
+    const char* text;
+    int characters;
+    int bytesAfterOne;  // what shows once one character has appeared
+  };
+  const Case cases[] = {
+      {"\xE3\x81\x82z", 2, 3},
+      {"\xC0\xAFz", 3, 1},         // an overlong "/": two bytes, two characters
+      {"\xE0\x80\xAF", 3, 1},      // overlong in three bytes
+      {"\xED\xA0\x80", 3, 1},      // a surrogate
+      {"\xF5\x80\x80\x80", 4, 1},  // beyond U+10FFFF
+      {"\xFFz", 2, 1},             // a byte never used
+      {"\xE3\x81z", 3, 1},         // a character cut short
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(characterCount(c.text), c.characters) << testing::PrintToString(c.text);
+    EXPECT_EQ(revealedBytes(c.text, 100, 10), c.bytesAfterOne) << testing::PrintToString(c.text);
+  }
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "core/diagnostics.h"
-#include "utf8_text.h"
+#include "core/utf8_text.h"
 
 void addFinding(CheckReport* report, int code, const std::string& file, int line, int column,
                 const std::string& message) {
@@ -66,14 +66,13 @@ std::string quoted(const std::string& text) {
     if (c >= 0x80) {
       // A message may quote bytes that are not UTF-8 (that is what S113 is about); JSON
       // cannot carry them, so each such byte becomes the replacement character.
-      int length = utf8SequenceLength(p + i, text.size() - i);
-      if (length == 0) {
-        out += "\\ufffd";
-        ++i;
+      Utf8Character character = decodeUtf8Character(p + i, text.size() - i);
+      if (character.valid) {
+        out.append(text, i, static_cast<size_t>(character.length));
       } else {
-        out.append(text, i, static_cast<size_t>(length));
-        i += static_cast<size_t>(length);
+        out += "\\ufffd";
       }
+      i += static_cast<size_t>(character.length);
       continue;
     }
     if (c == '"' || c == '\\') {

@@ -2,38 +2,15 @@
 
 #include <algorithm>
 
-int utf8SequenceLength(const unsigned char* p, size_t left) {
-  if (left == 0) return 0;
-  unsigned char c = p[0];
-  if (c < 0x80) return 1;
-  int length = 0;
-  unsigned minimum = 0;
-  unsigned value = 0;
-  if ((c & 0xe0) == 0xc0) {
-    length = 2, minimum = 0x80, value = c & 0x1fu;
-  } else if ((c & 0xf0) == 0xe0) {
-    length = 3, minimum = 0x800, value = c & 0x0fu;
-  } else if ((c & 0xf8) == 0xf0) {
-    length = 4, minimum = 0x10000, value = c & 0x07u;
-  } else {
-    return 0;
-  }
-  if (left < static_cast<size_t>(length)) return 0;
-  for (int i = 1; i < length; ++i) {
-    if ((p[i] & 0xc0) != 0x80) return 0;
-    value = value << 6 | (p[i] & 0x3fu);
-  }
-  if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
-  return length;
-}
+#include "core/utf8_text.h"
 
 int firstInvalidUtf8(const std::string& text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   size_t i = 0;
   while (i < text.size()) {
-    int length = utf8SequenceLength(p + i, text.size() - i);
-    if (length == 0) return static_cast<int>(i);
-    i += static_cast<size_t>(length);
+    Utf8Character character = decodeUtf8Character(p + i, text.size() - i);
+    if (!character.valid) return static_cast<int>(i);
+    i += static_cast<size_t>(character.length);
   }
   return -1;
 }

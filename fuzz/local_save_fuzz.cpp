@@ -146,7 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(blockCount(first.get()) <= kAdvanceBlockLimit);
   // The loaded file goes, so that the file read next is the one this save writes.
   unlink(kSavePath);
-  check(saveLocalSave(first.get(), kSlot) == 0);
+  // Escaping may make a save that loaded within the cap too large to write again; the write
+  // then says so and keeps nothing, and there is no second file to compare.
+  if (saveLocalSave(first.get(), kSlot) != 0) {
+    check(access(kSavePath, F_OK) != 0);
+    return 0;
+  }
   ScriptPtr second = newGame();
   if (!second) return 0;
   check(loadLocalSave(second.get(), kSlot) == 0);

@@ -410,11 +410,6 @@ int readSaveNameFrom(ScriptContext* context, TextBuffer* out, const char* path) 
 
 // The numbered slots report nothing of the write.
 int saveLocalSave(ScriptContext* context, int slot) {
-  (void)saveLocalSaveReported(context, slot);
-  return 0;
-}
-
-int saveLocalSaveReported(ScriptContext* context, int slot) {
   if (!context) return 1;
   char path[kPathSize];
   slotPath(path, slot);

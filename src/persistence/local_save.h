@@ -8,13 +8,10 @@ struct TextBuffer;
 // The quick slot of the quick save comfort: a local save of its own beside the numbered ones.
 constexpr char kQuickSavePath[] = "QuickSave.xml";
 
-// Writes the slot's file from the context (a failed write leaves the previous file in
-// place); always 0.
+// Writes the slot's file from the context and says what the write did, for the menu that
+// tells the reader: 0 when the slot's file now holds the save, 1 when it could not be made or
+// written (the previous file stays).
 int saveLocalSave(ScriptContext* context, int slot);
-// The same save, saying what the write did, for the menu that tells the reader: 0 when the
-// slot's file now holds the save, 1 when it could not be made or written (the previous file
-// stays).
-int saveLocalSaveReported(ScriptContext* context, int slot);
 // Restores variables, file, position, status texts, text box rectangle and message from the
 // slot's file and fills the command block with the commands that rebuild the saved screen.
 // 0 when the file was read, 1 when it is missing or not well-formed (nothing changes then).

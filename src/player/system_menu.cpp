@@ -91,7 +91,7 @@ void expireFailedSave(Task* task) {
 // Saves the slot; the rebuilt list shows the new name, or for a moment that the save failed.
 void saveSlot(Task* task, int slot) {
   ScenarioTask* data = scenarioData(task);
-  bool failed = saveLocalSaveReported(data->script, slot) != 0;
+  bool failed = saveLocalSave(data->script, slot) != 0;
   noteSaved(data);
   if (failed) {
     data->failedSave = {slot, engineTicks() + kFailureShownFor};

@@ -490,7 +490,7 @@ TEST_F(LocalSaveTest, TextsTheFileCannotHoldLoseOnlyTheirBadBytes) {
   textBufferSet(context->chapterName, "\x91\xe6\x88\xea\x8f\xcd\x1b[0m");  // Shift_JIS
   textBufferSet(layerValue(context->layerDefinitions, 0), "caf\xe9.png");
   textBufferSet(context->statusTexts[StatusTitle], "Title\x7f\x01");
-  ASSERT_EQ(saveLocalSaveReported(context.get(), 4), 0);
+  ASSERT_EQ(saveLocalSave(context.get(), 4), 0);
   const std::string saved = readFile("LocalSave04.xml");
   EXPECT_NE(saved.find("<message>Caf&#xFFFD; cr&#xFFFD;me at\tnoon\nend</message>"),
             std::string::npos)
@@ -520,7 +520,7 @@ TEST_F(LocalSaveTest, TextsTheFileCannotHoldLoseOnlyTheirBadBytes) {
   ASSERT_GE(stringListAppend(context->choiceLabels, "caf\xe9"), 0);
   ASSERT_GE(stringListAppend(context->choiceTexts, "Yes\x01, caf\xe9"), 0);
   context->messageKind = MessageSelect;
-  ASSERT_EQ(saveLocalSaveReported(context.get(), 5), 0);
+  ASSERT_EQ(saveLocalSave(context.get(), 5), 0);
   ASSERT_EQ(loadLocalSave(other.get(), 5), 0);
   ASSERT_EQ(stringListCount(other->choiceTexts), 1);
   EXPECT_EQ(std::string(stringListGet(other->choiceTexts, 0)), "Yes, caf" + bad);

@@ -68,15 +68,17 @@ std::string withoutName(const std::string& save) {
 }
 
 // Each writer, with two different states, so the file a failure keeps is told from the one a
-// success writes.
+// success writes. The slot's writer says which it was; the global save, written at the end of
+// a play where no one is there to be told, always gives 0.
 TEST_F(SaveShortMemory, AWriterKeepsThePreviousFileOrWritesTheWholeNewOne) {
   struct Writer {
     const char* file;
     int (*save)(ScriptContext*);
+    bool reports;
   };
   const Writer writers[] = {
-      {"LocalSave02.xml", [](ScriptContext* context) { return saveLocalSave(context, 2); }},
-      {"GlobalSave.xml", saveGlobalSave},
+      {"LocalSave02.xml", [](ScriptContext* context) { return saveLocalSave(context, 2); }, true},
+      {"GlobalSave.xml", saveGlobalSave, false},
   };
   for (const Writer& writer : writers) {
     fill(1);
@@ -92,8 +94,8 @@ TEST_F(SaveShortMemory, AWriterKeepsThePreviousFileOrWritesTheWholeNewOne) {
       SweepResult sweep = sweepFaults(
           source, mode, [&](long) { result = writer.save(script.get()); },
           [&](long nth, bool failed) {
-            EXPECT_EQ(result, 0) << nth;
             const std::string now = readFile(writer.file);
+            EXPECT_EQ(result, writer.reports && now == previous ? 1 : 0) << nth;
             EXPECT_TRUE(now == previous || now == next || now == withoutName(next)) << nth << ":\n"
                                                                                     << now;
             if (!failed) {

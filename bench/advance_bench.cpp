@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "play/play_driver.h"
+#include "play/png_writer.h"
 #include "player/command_block.h"
 #include "player/scenario_task.h"
 #include "script/execution.h"
 #include "script/script_context.h"
 #include "support/files.h"
-#include "support/play_driver.h"
-#include "support/png_writer.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/program.h"
+#include "play/play_driver.h"
 #include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
-#include "support/play_driver.h"
 
 namespace {
 

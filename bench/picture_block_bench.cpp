@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/engine_context.h"
+#include "play/play_driver.h"
+#include "play/png_writer.h"
 #include "player/command_block.h"
 #include "player/scenario_task.h"
 #include "presentation/image_source.h"
@@ -22,8 +24,6 @@
 #include "script/execution.h"
 #include "script/script_context.h"
 #include "support/files.h"
-#include "support/play_driver.h"
-#include "support/png_writer.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/scheduler.h"
+#include "play/png_writer.h"
 #include "presentation/glyph_cache.h"
 #include "presentation/image_source.h"
 #include "presentation/layer_manager.h"
@@ -30,7 +31,6 @@
 #include "resources/archive.h"
 #include "resources/game_archive.h"
 #include "script/comforts.h"
-#include "support/png_writer.h"
 
 namespace {
 

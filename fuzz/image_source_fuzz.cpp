@@ -26,7 +26,7 @@
 #include "core/media_budget.h"
 #include "core/scheduler.h"
 #include "memory_archive.h"
-#include "png_writer.h"
+#include "play/png_writer.h"
 #include "presentation/image_source.h"
 #include "resources/archive.h"
 

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "support/child_process.h"
 #include "support/files.h"
 
 namespace {
@@ -28,17 +28,13 @@ bool lockIsFree() {
 // What the folder's lock gives in a child that the folder's permissions apply to (as root it
 // first becomes "nobody"); 77 when they cannot be made to apply.
 int lockAsPlayer(const char* folder) {
-  pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
-    if (chdir(folder) != 0) _exit(78);
+  return exitStatusInChild([folder] {
+    if (!becomePlainUser()) return 77;
+    if (chdir(folder) != 0) return 78;
     int probe = open("probe", O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (probe >= 0) _exit(77);
-    _exit(lockWorkingFolder());
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+    if (probe >= 0) return 77;
+    return lockWorkingFolder();
+  });
 }
 
 }  // namespace

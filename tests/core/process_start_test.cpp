@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+
+#include "support/child_process.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ bool isNullDevice(int fd) {
 // Runs prepareProcess in a child with the given standard descriptors closed; a bit per check
 // that failed, 0 when all held.
 int prepareWithClosed(bool in, bool out, bool error) {
-  pid_t child = fork();
-  if (child == 0) {
+  return exitStatusInChild([=] {
     int keptError = dup(STDERR_FILENO);
     if (in) close(STDIN_FILENO);
     if (out) close(STDOUT_FILENO);
@@ -39,11 +39,8 @@ int prepareWithClosed(bool in, bool out, bool error) {
     if (sigaction(SIGXFSZ, nullptr, &action) != 0 || action.sa_handler != SIG_IGN) failed |= 16;
     // An open stream is left as it was.
     if (!error && isNullDevice(STDERR_FILENO) != isNullDevice(keptError)) failed |= 32;
-    _exit(failed);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+    return failed;
+  });
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // format under a name of its own, the window scale chosen, and the read set, which a kill
 // in the middle of its write must never destroy.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "script/execution.h"
 #include "script/script_fixture.h"
 #include "script/text_buffer.h"
+#include "support/child_process.h"
 #include "support/files.h"
 
 namespace {
@@ -114,27 +113,13 @@ TEST(ReadSetFile, AKillAtAnyMomentLeavesOneWholeSet) {
   std::mt19937 random(20261221);
   std::uniform_int_distribution<int> pause(0, 3000);  // microseconds after the first write
   for (int round = 0; round < 100; ++round) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(ready[0]);
-      alarm(30);  // never outlive a parent that stopped early
-      for (unsigned save = 0;; ++save) {
-        (void)saveReadSet(save % 2 ? newer.get() : older.get(), kReadSetPath);
-        if (save == 0 && write(ready[1], "r", 1) != 1) _exit(2);
-      }
-    }
-    close(ready[1]);
-    char signal = 0;
-    bool started = read(ready[0], &signal, 1) == 1;
-    close(ready[0]);
-    usleep(static_cast<useconds_t>(pause(random)));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(started) << round;
+    KilledChild child = killDuringWork(
+        [&](unsigned save) {
+          (void)saveReadSet(save % 2 ? newer.get() : older.get(), kReadSetPath);
+        },
+        static_cast<useconds_t>(pause(random)));
+    ASSERT_TRUE(child.reaped) << round;
+    ASSERT_TRUE(child.started) << round;
 
     SetPtr read(createReadSet());
     ASSERT_EQ(loadReadSet(read.get(), kReadSetPath), 0) << round;

@@ -348,21 +348,17 @@ constexpr int kPermissionsIgnored = 77;
 // "nobody" user; when it cannot, or when it can still make a file in the folder anyway, the
 // result is kPermissionsIgnored.
 int runAsPlayer(xmlDocPtr document, const char* path, const char* folder) {
-  pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kPermissionsIgnored);
+  return exitStatusInChild([&] {
+    if (!becomePlainUser()) return kPermissionsIgnored;
     std::string probe = std::string(folder) + "/probe";
     int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
       close(fd);
       unlink(probe.c_str());
-      _exit(kPermissionsIgnored);
+      return kPermissionsIgnored;
     }
-    _exit(saveDocumentAtomically(document, path));
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+    return saveDocumentAtomically(document, path);
+  });
 }
 
 // Opens a folder again when the test ends, so that it can be removed.
@@ -415,28 +411,14 @@ TEST(SaveFile, AKillAtAnyMomentLeavesOneWholeDocumentAndNoPileOfTemporaries) {
   std::uniform_int_distribution<int> pause(0, 3000);  // microseconds after the first save
   int killedMidSave = 0;
   for (int round = 0; round < 200; ++round) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(ready[0]);
-      alarm(30);  // never outlive a parent that stopped early
-      for (unsigned save = 0;; ++save) {
-        (void)saveDocumentAtomically(save % 2 ? newer.get() : older.get(), "Save.xml");
-        if (save == 0 && write(ready[1], "r", 1) != 1) _exit(2);
-      }
-    }
-    close(ready[1]);
-    char signal = 0;
-    bool started = read(ready[0], &signal, 1) == 1;
-    close(ready[0]);
-    usleep(static_cast<useconds_t>(pause(random)));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(started) << round;
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << round;
+    KilledChild child = killDuringWork(
+        [&](unsigned save) {
+          (void)saveDocumentAtomically(save % 2 ? newer.get() : older.get(), "Save.xml");
+        },
+        static_cast<useconds_t>(pause(random)));
+    ASSERT_TRUE(child.reaped) << round;
+    ASSERT_TRUE(child.started) << round;
+    ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL) << round;
 
     ASSERT_TRUE(readerAccepts("Save.xml")) << round;
     const std::string bytes = readFile("Save.xml");
@@ -457,14 +439,7 @@ namespace {
 // Runs body in a child process that the permissions of files apply to, and gives its result:
 // as root the child first becomes the unused "nobody" user; kPermissionsIgnored when it cannot.
 int runUnprivileged(const std::function<int()>& body) {
-  pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kPermissionsIgnored);
-    _exit(body());
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return exitStatusInChild([&] { return becomePlainUser() ? body() : kPermissionsIgnored; });
 }
 
 // The kind of file at path, links not followed: 'l', 'f', 'p', 's', 'c', 'd', or '-' for none.

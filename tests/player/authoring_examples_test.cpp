@@ -14,6 +14,7 @@
 
 #include "core/program.h"
 #include "core/window_scale.h"
+#include "play/play_driver.h"
 #include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "presentation/text_box.h"
@@ -22,7 +23,6 @@
 #include "script/script_context.h"
 #include "support/files.h"
 #include "support/images.h"
-#include "support/play_driver.h"
 
 namespace {
 

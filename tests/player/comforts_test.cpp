@@ -18,6 +18,8 @@
 #include "persistence/local_save.h"
 #include "persistence/read_set.h"
 #include "persistence/save_file.h"
+#include "play/pixels.h"
+#include "play/play_driver.h"
 #include "player/backlog.h"
 #include "player/backlog_view.h"
 #include "player/hidden_window.h"
@@ -33,8 +35,6 @@
 #include "support/fault_sweep.h"
 #include "support/files.h"
 #include "support/images.h"
-#include "support/pixels.h"
-#include "support/play_driver.h"
 
 namespace {
 

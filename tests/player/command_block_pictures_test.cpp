@@ -12,6 +12,8 @@
 
 #include "core/engine_context.h"
 #include "core/engine_random.h"
+#include "play/play_driver.h"
+#include "play/png_writer.h"
 #include "player/command_block.h"
 #include "player/scenario_task.h"
 #include "presentation/image_source.h"
@@ -21,8 +23,7 @@
 #include "script/script_context.h"
 #include "support/diagnostic_log.h"
 #include "support/files.h"
-#include "support/play_driver.h"
-#include "support/png_writer.h"
+#include "support/images.h"
 
 namespace {
 

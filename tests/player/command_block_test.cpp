@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine_context.h"
+#include "play/play_driver.h"
 #include "player/command_block.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
@@ -16,7 +17,7 @@
 #include "script/script_context.h"
 #include "support/diagnostic_log.h"
 #include "support/files.h"
-#include "support/play_driver.h"
+#include "support/images.h"
 
 namespace {
 

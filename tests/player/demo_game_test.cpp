@@ -11,6 +11,7 @@
 
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
+#include "play/play_driver.h"
 #include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "player/system_menu.h"
@@ -21,7 +22,6 @@
 #include "script/text_buffer.h"
 #include "support/files.h"
 #include "support/images.h"
-#include "support/play_driver.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "core/engine_clock.h"
 #include "core/engine_context.h"
 #include "core/program.h"
+#include "play/play_driver.h"
 #include "player/scenario_task.h"
 #include "presentation/image_source.h"
 #include "presentation/layer_manager.h"
 #include "script/execution.h"
 #include "support/files.h"
 #include "support/images.h"
-#include "support/play_driver.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "core/engine_random.h"
 #include "core/input.h"
 #include "core/scheduler.h"
+#include "play/pixels.h"
 #include "player/engine_wiring.h"
 #include "presentation/layer_manager.h"
 #include "support/files.h"
-#include "support/pixels.h"
 
 namespace {
 

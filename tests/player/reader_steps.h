@@ -6,8 +6,8 @@
 
 #include <SDL/SDL.h>
 
+#include "play/play_driver.h"
 #include "player/system_menu.h"
-#include "support/play_driver.h"
 
 // Opens the menu with Escape and lets the fade end; true when the top menu shows.
 inline bool openMenu(PlayDriver& play) {

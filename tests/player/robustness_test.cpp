@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "game_media.h"
+#include "play/play_driver.h"
+#include "play/png_writer.h"
 #include "player/scenario_task.h"
 #include "reader_steps.h"
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/gzip_builder.h"
 #include "support/images.h"
-#include "support/play_driver.h"
-#include "support/png_writer.h"
 #include "support/tar_builder.h"
 
 namespace {

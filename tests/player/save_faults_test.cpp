@@ -19,6 +19,7 @@
 #include "core/engine_context.h"
 #include "persistence/local_save.h"
 #include "persistence/save_file.h"
+#include "play/play_driver.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
@@ -28,7 +29,6 @@
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/images.h"
-#include "support/play_driver.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_context.h"
 #include "core/scheduler.h"
+#include "play/play_driver.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
@@ -20,7 +21,6 @@
 #include "script/text_buffer.h"
 #include "support/files.h"
 #include "support/images.h"
-#include "support/play_driver.h"
 
 #include "reader_steps.h"
 

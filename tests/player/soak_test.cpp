@@ -24,12 +24,12 @@
 #include "core/scheduler.h"
 #include "game_media.h"
 #include "persistence/local_save.h"
+#include "play/play_driver.h"
 #include "player/command_block.h"
 #include "player/scenario_task.h"
 #include "reader_steps.h"
 #include "support/files.h"
 #include "support/images.h"
-#include "support/play_driver.h"
 
 namespace {
 

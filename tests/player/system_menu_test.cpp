@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/engine_context.h"
+#include "play/play_driver.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
@@ -21,7 +22,6 @@
 #include "script/text_buffer.h"
 #include "support/files.h"
 #include "support/images.h"
-#include "support/play_driver.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "play/play_driver.h"
 #include "presentation/font_path.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
@@ -17,7 +18,6 @@
 #include "resources/memory_source.h"
 #include "support/archive_fixture.h"
 #include "support/gzip_builder.h"
-#include "support/play_driver.h"
 
 namespace {
 

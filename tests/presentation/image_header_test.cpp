@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "play/png_writer.h"
 #include "support/images.h"
-#include "support/png_writer.h"
 #include "support/solid_png.h"
 
 namespace {

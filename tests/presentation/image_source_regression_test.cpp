@@ -4,51 +4,15 @@
 // SDL_image's reader sees them.
 #include <gtest/gtest.h>
 
-#include <new>
 #include <string>
 
 #include "core/engine_context.h"
 #include "presentation/image_source.h"
 #include "presentation_fixture.h"
 #include "resources/archive.h"
+#include "support/counting_archive.h"
 
 namespace {
-
-// An archive over another that counts the reads which found the entry already at its end.
-struct CountingArchive {
-  Archive archive;
-  Archive* inner;
-  int readsAtEnd;
-};
-
-CountingArchive* countingOf(Archive* a) { return static_cast<CountingArchive*>(a->state); }
-Archive* innerOf(Archive* a) { return countingOf(a)->inner; }
-
-const ArchiveOps kCountingOps = {
-    [](Archive* a, const char* name) { return archiveOpenEntry(innerOf(a), name); },
-    [](Archive* a, int index) { return archiveOpenEntryAt(innerOf(a), index); },
-    [](Archive* a, const char* name) { return archiveFindEntry(innerOf(a), name); },
-    [](Archive* a) { return archiveEntryCount(innerOf(a)); },
-    [](Archive* a) {
-      archiveDestroy(innerOf(a));
-      delete countingOf(a);
-    },
-    [](Archive* a) {
-      int c = archiveGetChar(innerOf(a));
-      if (c == -1) ++countingOf(a)->readsAtEnd;
-      return c;
-    },
-    [](Archive* a, void* buffer, int size, int count) {
-      int got = archiveRead(innerOf(a), buffer, size, count);
-      if (got == 0 && size > 0 && count > 0) ++countingOf(a)->readsAtEnd;
-      return got;
-    },
-    [](Archive* a, int offset, int origin) { return archiveSeek(innerOf(a), offset, origin); },
-    [](Archive* a) { return archiveEntrySize(innerOf(a)); },
-    [](Archive* a) { return archiveTell(innerOf(a)); },
-    [](Archive* a) { return archiveAtEnd(innerOf(a)); },
-    [](Archive* a) { return archiveCloseEntry(innerOf(a)); },
-};
 
 class ImageSourceRegression : public EngineTest {
  protected:
@@ -57,10 +21,9 @@ class ImageSourceRegression : public EngineTest {
   int readsAtEndLoading(const std::string& bytes) {
     writeFile("ga/anim.xml", bytes);
     start();
-    auto* counting = new (std::nothrow) CountingArchive{
-        {nullptr, &kCountingOps}, static_cast<Archive*>(engineGet(EngineSlotImageArchive)), 0};
+    CountingArchive* counting =
+        countArchive(static_cast<Archive*>(engineGet(EngineSlotImageArchive)));
     if (!counting) return -1;
-    counting->archive.state = counting;
     // The context destroys the archive in its slot, and with it the one beneath.
     engineSet(&counting->archive, EngineSlotImageArchive);
     destroyImageSource(loadImageSource("anim.xml"));

@@ -14,14 +14,14 @@
 
 #include "core/engine_context.h"
 #include "core/scheduler.h"
+#include "play/pixels.h"
 #include "presentation/layer_manager.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
 #include "support/files.h"
 #include "support/images.h"
-#include "support/pixels.h"
 
-#include "support/png_writer.h"
+#include "play/png_writer.h"
 
 // An 8-bit RGB PNG whose pixels come from the function; with a key, that colour is
 // transparent.

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/engine_alloc.h"
+#include "play/text_lines.h"
 #include "presentation/glyph_cache.h"
 #include "presentation/layer_manager.h"
 #include "presentation_fixture.h"
 #include "script/comforts.h"
-#include "support/text_lines.h"
 
 namespace {
 

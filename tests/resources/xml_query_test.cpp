@@ -16,6 +16,7 @@
 #include "resources/archive.h"
 #include "resources/game_archive.h"
 #include "support/archive_fixture.h"
+#include "support/counting_archive.h"
 #include "support/diagnostic_log.h"
 #include "support/files.h"
 #include "support/gzip_builder.h"
@@ -158,34 +159,6 @@ TEST(XmlQuery, NoMemoryForTheBufferClosesTheEntry) {
   archiveDestroy(archive);
 }
 
-// An archive that passes every operation to another and notes the largest read asked of it,
-// which is as much as the reader had room for.
-struct ReadWatch {
-  Archive* inner;
-  int largestRead;
-};
-
-Archive* innerOf(Archive* archive) { return static_cast<ReadWatch*>(archive->state)->inner; }
-
-const ArchiveOps kWatchOps = {
-    [](Archive* a, const char* name) { return archiveOpenEntry(innerOf(a), name); },
-    [](Archive* a, int index) { return archiveOpenEntryAt(innerOf(a), index); },
-    [](Archive* a, const char* name) { return archiveFindEntry(innerOf(a), name); },
-    [](Archive* a) { return archiveEntryCount(innerOf(a)); },
-    [](Archive*) {},
-    [](Archive* a) { return archiveGetChar(innerOf(a)); },
-    [](Archive* a, void* buffer, int itemSize, int itemCount) {
-      auto* watch = static_cast<ReadWatch*>(a->state);
-      watch->largestRead = std::max(watch->largestRead, itemSize * itemCount);
-      return archiveRead(watch->inner, buffer, itemSize, itemCount);
-    },
-    [](Archive* a, int offset, int origin) { return archiveSeek(innerOf(a), offset, origin); },
-    [](Archive* a) { return archiveEntrySize(innerOf(a)); },
-    [](Archive* a) { return archiveTell(innerOf(a)); },
-    [](Archive* a) { return archiveAtEnd(innerOf(a)); },
-    [](Archive* a) { return archiveCloseEntry(innerOf(a)); },
-};
-
 // The gzip member of data with the size field of its trailer set to claimed.
 std::string withClaimedSize(const std::string& data, uint32_t claimed) {
   std::string member = gzipBytes(data);
@@ -217,19 +190,21 @@ TEST(XmlQuery, AClaimedSizeIsNotTrusted) {
   for (const auto& c : cases) {
     writeFile("ta/" + std::to_string(c.claimed), withClaimedSize(document, c.claimed));
   }
-  ReadWatch watch{openGameArchive("ta"), 0};
-  ASSERT_NE(watch.inner, nullptr);
-  Archive archive{&watch, &kWatchOps};
+  Archive* inner = openGameArchive("ta");
+  ASSERT_NE(inner, nullptr);
+  // The largest read asked of the archive is as much as the reader had room for.
+  CountingArchive* watch = countArchive(inner);
+  ASSERT_NE(watch, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    watch.largestRead = 0;
-    XmlQuery* query = xmlQueryOpenEntry(&archive, std::to_string(c.claimed).c_str());
+    watch->largestRead = 0;
+    XmlQuery* query = xmlQueryOpenEntry(&watch->archive, std::to_string(c.claimed).c_str());
     EXPECT_EQ(query != nullptr, c.parses);
-    EXPECT_EQ(watch.largestRead > 0, c.read);
-    EXPECT_LE(watch.largestRead, 64 << 10);
+    EXPECT_EQ(watch->largestRead > 0, c.read);
+    EXPECT_LE(watch->largestRead, 64 << 10);
     xmlQueryClose(query);
   }
-  archiveDestroy(watch.inner);
+  archiveDestroy(&watch->archive);
 }
 
 // A document larger than the first piece is read whole, over every kind of entry.

@@ -9,27 +9,16 @@
 #include "core/diagnostics.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
+#include "support/archive_fixture.h"
+#include "support/diagnostic_log.h"
 #include "support/files.h"
 
 namespace {
 
-struct ArchiveDeleter {
-  void operator()(Archive* archive) const { archiveDestroy(archive); }
-};
-
-struct Heard {
-  int code;
-  int line;
-};
-
-void hear(void* data, int code, int line, int /*column*/, const char* /*message*/) {
-  static_cast<std::vector<Heard>*>(data)->push_back({code, line});
-}
-
-Comforts comfortsOf(const std::string& document, std::vector<Heard>* heard = nullptr) {
+Comforts comfortsOf(const std::string& document, std::vector<HeardFinding>* heard = nullptr) {
   writeFile("ta/Settings.xml", document);
-  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
-  DiagnosticSink sink{hear, heard};
+  ArchivePtr archive(openGameArchive("ta"));
+  DiagnosticSink sink = findingCollector(heard);
   return loadComforts(archive.get(), heard ? &sink : nullptr);
 }
 
@@ -46,12 +35,12 @@ TEST(Comforts, AGameThatAsksForNoneGetsNone) {
     EXPECT_FALSE(anyOn(comfortsOf(document)));
   }
   writeFile("ta/Other.xml", "<a/>");
-  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  ArchivePtr archive(openGameArchive("ta"));
   EXPECT_FALSE(anyOn(loadComforts(archive.get(), nullptr)));  // no Settings.xml at all
 }
 
 TEST(Comforts, EachChildSwitchesItsComfortOnWithItsSetting) {
-  std::vector<Heard> heard;
+  std::vector<HeardFinding> heard;
   Comforts c = comfortsOf(
       "<Settings><Comforts>\n"
       "<smoothText>outline #102030</smoothText><clickMarker>500</clickMarker>\n"
@@ -87,7 +76,7 @@ TEST(Comforts, ASettingThatCannotBeReadKeepsItsDefaultAndIsTold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.child);
-    std::vector<Heard> heard;
+    std::vector<HeardFinding> heard;
     Comforts comforts =
         comfortsOf(std::string("<Settings>\n<Comforts>\n") + c.child + "\n</Comforts></Settings>",
                    &heard);
@@ -96,7 +85,7 @@ TEST(Comforts, ASettingThatCannotBeReadKeepsItsDefaultAndIsTold) {
     EXPECT_EQ(heard[0].code, DiagSettingSkipped);
     EXPECT_EQ(heard[0].line, 3);
   }
-  std::vector<Heard> heard;
+  std::vector<HeardFinding> heard;
   EXPECT_FALSE(anyOn(comfortsOf("<Settings><Comforts><backlogg/></Comforts></Settings>", &heard)));
   EXPECT_EQ(heard.size(), 1u);  // a misspelt comfort is told, not guessed
 }

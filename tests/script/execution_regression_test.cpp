@@ -10,52 +10,16 @@
 #include "script/lexer.h"
 #include "script/script_context.h"
 #include "script/script_fixture.h"
+#include "support/counting_archive.h"
 #include "support/files.h"
 
 namespace {
 
-// An archive over another that counts how often an entry is opened, and so how often a
-// scenario file is read.
-struct CountingArchive {
-  Archive archive;
-  Archive* inner;
-  int opens;
-};
-
-Archive* innerOf(Archive* archive) { return static_cast<CountingArchive*>(archive->state)->inner; }
-
-const ArchiveOps kCountingOps = {
-    [](Archive* a, const char* name) {
-      ++static_cast<CountingArchive*>(a->state)->opens;
-      return archiveOpenEntry(innerOf(a), name);
-    },
-    [](Archive* a, int index) {
-      ++static_cast<CountingArchive*>(a->state)->opens;
-      return archiveOpenEntryAt(innerOf(a), index);
-    },
-    [](Archive* a, const char* name) { return archiveFindEntry(innerOf(a), name); },
-    [](Archive* a) { return archiveEntryCount(innerOf(a)); },
-    [](Archive* a) {
-      auto* counting = static_cast<CountingArchive*>(a->state);
-      archiveDestroy(counting->inner);
-      delete counting;
-    },
-    [](Archive* a) { return archiveGetChar(innerOf(a)); },
-    [](Archive* a, void* buffer, int size, int count) {
-      return archiveRead(innerOf(a), buffer, size, count);
-    },
-    [](Archive* a, int offset, int origin) { return archiveSeek(innerOf(a), offset, origin); },
-    [](Archive* a) { return archiveEntrySize(innerOf(a)); },
-    [](Archive* a) { return archiveTell(innerOf(a)); },
-    [](Archive* a) { return archiveAtEnd(innerOf(a)); },
-    [](Archive* a) { return archiveCloseEntry(innerOf(a)); },
-};
-
 // The context over "ta" as createScript makes it, but before any scenario file is read, with
 // the counting archive under it; the count is reached through *counting.
 ScriptPtr countedScript(CountingArchive** counting) {
-  auto* made = new CountingArchive{{nullptr, &kCountingOps}, openGameArchive("ta"), 0};
-  made->archive.state = made;
+  CountingArchive* made = countArchive(openGameArchive("ta"));
+  if (!made) return nullptr;
   *counting = made;
   return ScriptPtr(prepareScript(&made->archive, nullptr));
 }

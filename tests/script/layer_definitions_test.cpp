@@ -12,13 +12,12 @@
 #include "resources/archive.h"
 #include "resources/game_archive.h"
 #include "script/text_buffer.h"
+#include "support/archive_fixture.h"
+#include "support/diagnostic_log.h"
 #include "support/files.h"
 
 namespace {
 
-struct ArchiveDeleter {
-  void operator()(Archive* archive) const { archiveDestroy(archive); }
-};
 struct DefinitionsDeleter {
   void operator()(LayerDefinitions* definitions) const { destroyLayerDefinitions(definitions); }
 };
@@ -27,7 +26,7 @@ using DefinitionsPtr = std::unique_ptr<LayerDefinitions, DefinitionsDeleter>;
 // Loads the table from a directory archive "ta" whose Layers.xml holds the given document.
 DefinitionsPtr loadDocument(const std::string& document) {
   writeFile("ta/Layers.xml", document);
-  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  ArchivePtr archive(openGameArchive("ta"));
   if (!archive) return nullptr;
   return DefinitionsPtr(loadLayerDefinitions(archive.get()));
 }
@@ -158,8 +157,7 @@ TEST(LayerDefinitions, GrowsPastFourEntries) {
 }
 
 TEST(LayerDefinitions, MissingOrBrokenDocumentGivesNoTable) {
-  std::unique_ptr<Archive, ArchiveDeleter> empty(
-      (writeFile("ta/Other.xml", "<a/>"), openGameArchive("ta")));
+  ArchivePtr empty((writeFile("ta/Other.xml", "<a/>"), openGameArchive("ta")));
   ASSERT_TRUE(empty);
   EXPECT_EQ(loadLayerDefinitions(empty.get()), nullptr);
   empty.reset();
@@ -204,7 +202,7 @@ TEST(LayerDefinitions, ShortMemoryLosesALayerOrTheTableButNeverCrashes) {
   }
   document += "</LayerList>";
   writeFile("ta/Layers.xml", document);
-  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  ArchivePtr archive(openGameArchive("ta"));
   ASSERT_TRUE(archive);
   // Fail each engine allocation in turn: the table is either absent or holds only whole,
   // correctly named layers in document order.
@@ -225,17 +223,6 @@ TEST(LayerDefinitions, ShortMemoryLosesALayerOrTheTableButNeverCrashes) {
 }
 
 namespace {
-
-struct Finding {
-  int code;
-  int line;
-  int column;
-  std::string message;
-};
-
-void collectFinding(void* data, int code, int line, int column, const char* message) {
-  static_cast<std::vector<Finding>*>(data)->push_back({code, line, column, message ? message : ""});
-}
 
 // Every value of the table in one line, so that two reads can be compared whole.
 std::string describeTable(const LayerDefinitions* table) {
@@ -312,10 +299,10 @@ TEST(LayerDefinitions, TellsTheSinkWhatItLeavesOutAndReadsTheSame) {
   };
   for (const Case& c : cases) {
     writeFile(c.document.empty() ? "ta/Other.xml" : "ta/Layers.xml", c.document);
-    std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+    ArchivePtr archive(openGameArchive("ta"));
     ASSERT_TRUE(archive) << c.document;
-    std::vector<Finding> findings;
-    DiagnosticSink sink = {collectFinding, &findings};
+    std::vector<HeardFinding> findings;
+    DiagnosticSink sink = findingCollector(&findings);
     DefinitionsPtr plain(loadLayerDefinitions(archive.get()));
     DefinitionsPtr observed(loadLayerDefinitionsObserved(archive.get(), &sink));
     archive.reset();

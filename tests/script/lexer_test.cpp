@@ -341,22 +341,11 @@ TEST(Lexer, ShortMemoryForThePlacesChangesNoStatement) {
   EXPECT_EQ(places(script.get()), (Places{{1, 1}, {2, 1}}));
 }
 
-struct Finding {
-  int code;
-  int line;
-  int column;
-  std::string message;
-};
-
-void collectFinding(void* data, int code, int line, int column, const char* message) {
-  static_cast<std::vector<Finding>*>(data)->push_back({code, line, column, message ? message : ""});
-}
-
 using CodedPlaces = std::vector<std::tuple<int, int, int>>;
 
-CodedPlaces codesAndPlaces(const std::vector<Finding>& findings) {
+CodedPlaces codesAndPlaces(const std::vector<HeardFinding>& findings) {
   CodedPlaces found;
-  for (const Finding& finding : findings) {
+  for (const HeardFinding& finding : findings) {
     found.emplace_back(finding.code, finding.line, finding.column);
   }
   return found;
@@ -440,8 +429,8 @@ TEST(Lexer, TellsWhatItDropsWhereItHappens) {
   ASSERT_TRUE(script);
   for (size_t i = 0; i < cases.size(); ++i) {
     std::string name = "case" + std::to_string(i);
-    std::vector<Finding> findings;
-    DiagnosticSink sink{collectFinding, &findings};
+    std::vector<HeardFinding> findings;
+    DiagnosticSink sink = findingCollector(&findings);
     ASSERT_EQ(loadScenarioFileObserved(script.get(), name.c_str(), &sink), 0) << cases[i].what;
     EXPECT_EQ(codesAndPlaces(findings), cases[i].expected) << cases[i].what;
     if (!cases[i].quote.empty() && !findings.empty()) {
@@ -466,8 +455,8 @@ TEST(Lexer, ASinkChangesNoStatement) {
     ASSERT_EQ(loadScenarioFile(script.get(), name.c_str()), 0);
     Pairs plain = statements(script.get());
     Places plainPlaces = places(script.get());
-    std::vector<Finding> findings;
-    DiagnosticSink sink{collectFinding, &findings};
+    std::vector<HeardFinding> findings;
+    DiagnosticSink sink = findingCollector(&findings);
     ASSERT_EQ(loadScenarioFileObserved(script.get(), name.c_str(), &sink), 0);
     EXPECT_EQ(statements(script.get()), plain) << files[i];
     EXPECT_EQ(places(script.get()), plainPlaces) << files[i];

@@ -11,13 +11,12 @@
 #include "core/engine_alloc.h"
 #include "resources/archive.h"
 #include "resources/game_archive.h"
+#include "support/archive_fixture.h"
+#include "support/diagnostic_log.h"
 #include "support/files.h"
 
 namespace {
 
-struct ArchiveDeleter {
-  void operator()(Archive* archive) const { archiveDestroy(archive); }
-};
 struct SettingsDeleter {
   void operator()(Settings* settings) const { destroySettings(settings); }
 };
@@ -34,7 +33,7 @@ const char* const kBuiltInCredit =
 // holding no Settings.xml when document is null.
 SettingsPtr loadDocument(const char* document) {
   writeFile(document ? "ta/Settings.xml" : "ta/Other.xml", document ? document : "<a/>");
-  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  ArchivePtr archive(openGameArchive("ta"));
   if (!archive) return nullptr;
   return SettingsPtr(loadSettings(archive.get()));
 }
@@ -195,7 +194,7 @@ TEST(Settings, ShortMemoryGivesNullOrWholeTexts) {
   writeFile("ta/Settings.xml",
             "<Settings><MenuMessageList><menuMessage type=\"save\">A much longer save text"
             "</menuMessage></MenuMessageList></Settings>");
-  std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+  ArchivePtr archive(openGameArchive("ta"));
   ASSERT_TRUE(archive);
   for (long nth = 1; nth < 30; ++nth) {
     failAllocation(nth);
@@ -209,17 +208,6 @@ TEST(Settings, ShortMemoryGivesNullOrWholeTexts) {
 }
 
 namespace {
-
-struct Finding {
-  int code;
-  int line;
-  int column;
-  std::string message;
-};
-
-void collectFinding(void* data, int code, int line, int column, const char* message) {
-  static_cast<std::vector<Finding>*>(data)->push_back({code, line, column, message ? message : ""});
-}
 
 // Every value of the record in one text, so that two reads can be compared whole.
 std::string describeSettings(const Settings* settings) {
@@ -296,10 +284,10 @@ TEST(Settings, TellsTheSinkWhatItIgnoresAndReadsTheSame) {
   };
   for (const Case& c : cases) {
     writeFile(c.document ? "ta/Settings.xml" : "ta/Other.xml", c.document ? c.document : "<a/>");
-    std::unique_ptr<Archive, ArchiveDeleter> archive(openGameArchive("ta"));
+    ArchivePtr archive(openGameArchive("ta"));
     ASSERT_TRUE(archive);
-    std::vector<Finding> findings;
-    DiagnosticSink sink = {collectFinding, &findings};
+    std::vector<HeardFinding> findings;
+    DiagnosticSink sink = findingCollector(&findings);
     SettingsPtr plain(loadSettings(archive.get()));
     SettingsPtr observed(loadSettingsObserved(archive.get(), &sink));
     archive.reset();

@@ -20,6 +20,7 @@
 #include "script/settings.h"
 #include "script/text_buffer.h"
 #include "script_fixture.h"
+#include "support/archive_fixture.h"
 #include "support/fault_sweep.h"
 #include "support/files.h"
 
@@ -108,11 +109,6 @@ TEST(ShortMemory, CreateScriptGivesNoContextOrOneThatPlays) {
     EXPECT_GT(contexts, 0);
   });
 }
-
-struct ArchiveDeleter {
-  void operator()(Archive* archive) const { archiveDestroy(archive); }
-};
-using ArchivePtr = std::unique_ptr<Archive, ArchiveDeleter>;
 
 TEST(ShortMemory, LayerDefinitionsAreNoneOrAnOrderedPartOfTheDocument) {
   writeGame();

@@ -3,6 +3,8 @@
 #include "resources/archive.h"
 #include "support/files.h"
 
+void ArchiveDeleter::operator()(Archive* archive) const { archiveDestroy(archive); }
+
 const char* archiveFormName(ArchiveForm form) {
   return form == ArchiveForm::Directory ? "directory" : "tar";
 }

@@ -2,12 +2,19 @@
 // file, from (name, bytes) members, so that a test can run the same case over both forms.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/tar_builder.h"
 
 struct Archive;
+
+// Destroys the archive it holds when the test's owner of it goes, on every way out.
+struct ArchiveDeleter {
+  void operator()(Archive* archive) const;
+};
+using ArchivePtr = std::unique_ptr<Archive, ArchiveDeleter>;
 
 enum class ArchiveForm { Directory, Tar };
 

@@ -36,6 +36,11 @@ class LogSwitch {
   std::optional<std::string> old_;
 };
 
+void collectFinding(void* data, int code, int line, int column, const char* message) {
+  static_cast<std::vector<HeardFinding>*>(data)->push_back(
+      {code, line, column, message ? message : ""});
+}
+
 std::string readAll(FILE* file) {
   std::string text;
   std::rewind(file);
@@ -46,6 +51,10 @@ std::string readAll(FILE* file) {
 }
 
 }  // namespace
+
+DiagnosticSink findingCollector(std::vector<HeardFinding>* findings) {
+  return {collectFinding, findings};
+}
 
 std::string logWrittenDuring(bool logOn, const std::function<void()>& run) {
   LogSwitch log(logOn);

@@ -1,5 +1,7 @@
 #include "support/images.h"
 
+#include <cstdint>
+
 namespace {
 
 void put16(std::string& out, uint32_t value) {

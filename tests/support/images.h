@@ -2,13 +2,9 @@
 // any further library.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-struct Rgb {
-  uint8_t r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
+#include "play/pixels.h"
 
 // A width x height picture filled with one colour.
 std::string solidBmp(int width, int height, Rgb colour);

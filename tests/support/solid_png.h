@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/png_writer.h"
+#include "play/png_writer.h"
 
 namespace solid_png {
 

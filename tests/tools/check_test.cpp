@@ -12,8 +12,8 @@
 #include "check_game.h"
 #include "check_report.h"
 #include "core/diagnostics.h"
+#include "play/png_writer.h"
 #include "support/files.h"
-#include "support/png_writer.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include "core/local_time.h"
 #include "core/program.h"
+#include "play/play_driver.h"
 #include "replay_folder.h"
 #include "replay_run.h"
 #include "replay_script.h"
-#include "support/play_driver.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <cstdio>
 
 #include "core/engine_context.h"
+#include "play/play_driver.h"
 #include "player/scenario_task.h"
 #include "screenshot.h"
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/script_context.h"
-#include "support/play_driver.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "support/pixels.h"
-#include "support/png_writer.h"
+#include "play/pixels.h"
+#include "play/png_writer.h"
 
 int writeScreenshot(SDL_Surface* surface, const std::string& path) {
   if (!surface) return ShotNoPicture;

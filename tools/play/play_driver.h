@@ -1,6 +1,7 @@
 // A scripted player for whole small games: it runs the engine's real start-up, main loop
 // passes and shutdown in-process, with the fake clock, and injects key and mouse events
-// between frames as a reader would. Tests write the game with writeFile first.
+// between frames as a reader would, in the working directory's game. The replay tool plays
+// through it, and so do the tests, which write their small game there first.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/images.h"
+#include "play/pixels.h"
 
 struct ScenarioTask;
 struct Task;

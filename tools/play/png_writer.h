@@ -1,6 +1,6 @@
-// An encoder of plain 8-bit RGB PNG files, for the pictures that the presentation tests and
-// benchmarks write themselves. PNG is the format that carries a colour key through SDL_image:
-// a tRNS chunk naming one colour becomes the picture's transparent colour.
+// An encoder of plain 8-bit RGB PNG files, for the replay tool's screenshots and for the
+// pictures that the tests and benchmarks write themselves. PNG is the format that carries a colour
+// key through SDL_image: a tRNS chunk naming one colour becomes the picture's transparent colour.
 #pragma once
 
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "support/pixels.h"
+#include "play/pixels.h"
 
 #include <cstddef>
 #include <cstdint>

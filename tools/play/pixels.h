@@ -1,9 +1,15 @@
-// Reading the pixels of SDL surfaces, for tests and benchmarks that check what is drawn.
+// Reading the pixels of SDL surfaces, for the replay tool's pictures and for the tests and
+// benchmarks that check what is drawn.
 #pragma once
 
 #include <SDL/SDL.h>
 
-#include "support/images.h"
+#include <cstdint>
+
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
 
 // The pixel at (x, y) as stored in the surface's own format; 0 outside the surface.
 Uint32 rawPixel(SDL_Surface* surface, int x, int y);

@@ -1,4 +1,4 @@
-#include "support/text_lines.h"
+#include "play/text_lines.h"
 
 #include <cstddef>
 

@@ -1,5 +1,5 @@
-// The lines the engine's own layout makes of a text, as text, for tests that check where
-// lines break without looking at rendered pixels.
+// The lines the engine's own layout makes of a text, as text: what the scripted player reads
+// off the message box, and what tests compare where lines break without looking at pixels.
 #pragma once
 
 #include <SDL/SDL_ttf.h>

@@ -1,4 +1,4 @@
-#include "support/play_driver.h"
+#include "play/play_driver.h"
 
 #include <algorithm>
 
@@ -9,14 +9,14 @@
 #include "core/input.h"
 #include "core/program.h"
 #include "core/scheduler.h"
+#include "play/pixels.h"
+#include "play/text_lines.h"
 #include "player/engine_wiring.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
 #include "script/execution.h"
 #include "script/script_context.h"
-#include "support/pixels.h"
-#include "support/text_lines.h"
 
 namespace {
 

@@ -28,8 +28,6 @@
 // the play keeps (lasting_writes.h), within a bound, before it ends with status 1.
 #include "core/program.h"
 
-#include <SDL/SDL_mixer.h>
-#include <SDL/SDL_ttf.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -251,15 +249,36 @@ SeedFunction seedFunction = clockSeed;
 
 void seedRandom() { seedEngineRandom(seedFunction()); }
 
+// The library the services bring up with SDL, and the one with the window; null for none.
+const MediaLibrary* libraryWithSdl() {
+  const EngineServices* services = engineServices();
+  return services ? services->startedWithSdl : nullptr;
+}
+
+const MediaLibrary* libraryWithWindow() {
+  const EngineServices* services = engineServices();
+  return services ? services->startedWithWindow : nullptr;
+}
+
+void stopLibrary(const MediaLibrary* library) {
+  if (library) library->stop();
+}
+
 // Ends a start-up that failed at the named step: the reason goes to the log, and the
 // libraries brought up so far are closed again.
-int failStartup(const char* step, const char* reason, bool fontsUp) {
+int failStartup(const char* step, const char* reason, bool sdlLibraryUp) {
   logStartupFailure(step, reason);
   closeWakeSignal();
   displayDescriptor = -1;
-  if (fontsUp) TTF_Quit();
+  if (sdlLibraryUp) stopLibrary(libraryWithSdl());
   SDL_Quit();
   return 1;
+}
+
+// Brings up a library of the services; 0, or 1 after failStartup.
+int startLibrary(const MediaLibrary* library, bool sdlLibraryUp) {
+  if (!library || library->start() == 0) return 0;
+  return failStartup(library->failure, library->reason(), sdlLibraryUp);
 }
 
 // What the loop can wait on once the window is open: its X connection and the wake pipe. When
@@ -416,7 +435,7 @@ int startSdl() {
 int startEngine() {
   chooseRenderingPath();
   if (startSdl() != 0) return 1;
-  if (TTF_Init() != 0) return failStartup("cannot start the font library", TTF_GetError(), false);
+  if (startLibrary(libraryWithSdl(), false) != 0) return 1;
   noteSdlStarted();
   SDL_EnableKeyRepeat(200, 200);
   fullScreenOn = 0;
@@ -431,9 +450,7 @@ int startEngine() {
   SDL_WM_SetCaption(" - Tirnel", nullptr);
   findWhatToWaitOn();
   catchLostDisplay(endWithoutDisplay);
-  if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 4096) != 0) {
-    return failStartup("cannot open the audio device", Mix_GetError(), true);
-  }
+  if (startLibrary(libraryWithWindow(), true) != 0) return 1;
   initScheduler();
   seedRandom();
   return 0;
@@ -464,10 +481,10 @@ void shutdownEngine() {
   display = nullptr;
   displayDescriptor = -1;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  Mix_CloseAudio();
+  stopLibrary(libraryWithWindow());
   // Only now can no callback write to the pipe any more.
   closeWakeSignal();
-  TTF_Quit();
+  stopLibrary(libraryWithSdl());
   SDL_Quit();
 }
 

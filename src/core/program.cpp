@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "core/engine_context.h"
@@ -21,6 +20,7 @@
 #include "core/folder_lock.h"
 #include "core/lasting_writes.h"
 #include "core/process_end.h"
+#include "core/rendering_path.h"
 #include "core/scheduler.h"
 #include "core/startup_log.h"
 #include "core/stop_signals.h"
@@ -29,17 +29,6 @@
 #include "core/window_system.h"
 
 namespace {
-
-// How sdl12-compat presents the window, unless the user chose otherwise: SDL's software
-// renderer on a plain X framebuffer. SDL's own default, the OpenGL renderer, and even the
-// software renderer's check whether OpenGL is fast both load an OpenGL driver; where that
-// driver is itself software (llvmpipe) it costs about 70 MB and a thread per core, for a
-// window that shows 640x480 and changes only when the story moves on. The scaled full-screen
-// picture is the same either way (see the README for the figures).
-void chooseRenderingPath() {
-  setenv("SDL_RENDER_DRIVER", "software", 0);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-}
 
 // The seed is the product of two readings of the clock in seconds, wrapped to 32 bits.
 unsigned clockSeed() {

@@ -46,6 +46,8 @@ void check(bool condition) {
 // The archives come from each input, never from the working folder, and the loader needs no
 // layer manager.
 const EngineServices services = {
+    nullptr,
+    0,
     [](const char*) -> Archive* { return nullptr; },
     archiveDestroy,
     []() -> LayerManager* { return nullptr; },
@@ -53,6 +55,8 @@ const EngineServices services = {
     [](LayerManager*) -> SDL_Surface* { return nullptr; },
     [] {},
     [](LayerManager*, SDL_Rect*) { return false; },
+    nullptr,
+    nullptr,
     nullptr,
 };
 

@@ -16,6 +16,25 @@ EngineContext* context() {
   return head ? static_cast<EngineContext*>(head->userData) : nullptr;
 }
 
+// The member an opaque slot is kept in; null for the layer manager, the screen and numbers that
+// name nothing.
+void** opaqueMember(EngineContext* made, int slot) {
+  switch (slot) {
+    case EngineSlotImageArchive:
+      return &made->imageArchive;
+    case EngineSlotMusicArchive:
+      return &made->musicArchive;
+    case EngineSlotSoundArchive:
+      return &made->soundArchive;
+    case EngineSlotSoundChunk:
+      return &made->soundChunk;
+    case EngineSlotMusic:
+      return &made->music;
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 void createEngineContext() {
@@ -25,11 +44,10 @@ void createEngineContext() {
   // Stored at once: the archives and the layer manager made below may already look for it.
   head->userData = made;
   if (!made || !services) return;
-  made->imageArchive = services->openArchive("ga");
-  made->musicArchive = services->openArchive("ma");
-  made->soundArchive = services->openArchive("sa");
-  made->soundChunk = nullptr;
-  made->music = nullptr;
+  for (int i = 0; i < services->archiveCount; ++i) {
+    void** member = opaqueMember(made, services->archives[i].slot);
+    if (member) *member = services->openArchive(services->archives[i].name);
+  }
   made->layerManager = services->createLayerManager();
 }
 
@@ -40,9 +58,10 @@ void destroyEngineContext(Task* head) {
     // The audio code finds what it plays through the slots, so it is stopped while they
     // exist.
     services->stopAudio();
-    services->destroyArchive(made->imageArchive);
-    services->destroyArchive(made->musicArchive);
-    services->destroyArchive(made->soundArchive);
+    for (int i = 0; i < services->archiveCount; ++i) {
+      void** member = opaqueMember(made, services->archives[i].slot);
+      if (member) services->destroyArchive(static_cast<Archive*>(*member));
+    }
     services->destroyLayerManager(made->layerManager);
   }
   head->userData = nullptr;
@@ -52,52 +71,24 @@ void destroyEngineContext(Task* head) {
 void* engineGet(int slot) {
   EngineContext* made = context();
   if (!made) return nullptr;
-  switch (slot) {
-    case EngineSlotLayerManager:
-      return made->layerManager;
-    case EngineSlotScreen:
-      return made->layerManager && services ? services->screenOf(made->layerManager) : nullptr;
-    case EngineSlotImageArchive:
-      return made->imageArchive;
-    case EngineSlotMusicArchive:
-      return made->musicArchive;
-    case EngineSlotSoundArchive:
-      return made->soundArchive;
-    case EngineSlotSoundChunk:
-      return made->soundChunk;
-    case EngineSlotMusic:
-      return made->music;
-    default:
-      return nullptr;
+  if (slot == EngineSlotLayerManager) return made->layerManager;
+  if (slot == EngineSlotScreen) {
+    return made->layerManager && services ? services->screenOf(made->layerManager) : nullptr;
   }
+  void** member = opaqueMember(made, slot);
+  return member ? *member : nullptr;
 }
 
 void engineSet(void* value, int slot) {
   EngineContext* made = context();
   if (!made) return;
-  switch (slot) {
-    case EngineSlotLayerManager:
-      made->layerManager = static_cast<LayerManager*>(value);
-      break;
-    case EngineSlotImageArchive:
-      made->imageArchive = static_cast<Archive*>(value);
-      break;
-    case EngineSlotMusicArchive:
-      made->musicArchive = static_cast<Archive*>(value);
-      break;
-    case EngineSlotSoundArchive:
-      made->soundArchive = static_cast<Archive*>(value);
-      break;
-    case EngineSlotSoundChunk:
-      made->soundChunk = static_cast<Mix_Chunk*>(value);
-      break;
-    case EngineSlotMusic:
-      made->music = static_cast<Mix_Music*>(value);
-      break;
-    default:
-      // The screen is the layer manager's own, and other numbers name nothing.
-      break;
+  if (slot == EngineSlotLayerManager) {
+    made->layerManager = static_cast<LayerManager*>(value);
+    return;
   }
+  // The screen is the layer manager's own, and other numbers name nothing.
+  void** member = opaqueMember(made, slot);
+  if (member) *member = value;
 }
 
 bool engineAbsent() { return context() == nullptr; }
@@ -113,3 +104,5 @@ bool takeChangedScreenArea(SDL_Rect* area) {
 }
 
 void setEngineServices(const EngineServices* registered) { services = registered; }
+
+const EngineServices* engineServices() { return services; }

@@ -1,9 +1,9 @@
-// The engine context: the resident services that outlive every scenario (the layer manager,
-// the three media archives and what the audio code plays). It hangs in the head task's
-// userData; code anywhere reaches its members by slot number.
+// The engine context: the resident services that outlive every scenario. It hangs in the head
+// task's userData; code anywhere reaches its members by slot number. Core holds every member but
+// the layer manager as an opaque pointer, as SQLite's VFS carries a pAppData it never reads: the
+// player registers what goes where (which archive in which slot, what the audio code plays) and
+// alone knows the types.
 #pragma once
-
-#include <SDL/SDL_mixer.h>
 
 struct Archive;
 struct LayerManager;
@@ -13,11 +13,11 @@ struct Task;
 
 struct EngineContext {
   LayerManager* layerManager;
-  Archive* imageArchive;  // "ga"
-  Archive* musicArchive;  // "ma"
-  Archive* soundArchive;  // "sa"
-  Mix_Chunk* soundChunk;  // the sound effect started last
-  Mix_Music* music;       // the music now loaded
+  void* imageArchive;
+  void* musicArchive;
+  void* soundArchive;
+  void* soundChunk;  // the sound effect started last
+  void* music;       // the music now loaded
 };
 
 enum EngineSlot {
@@ -30,10 +30,29 @@ enum EngineSlot {
   EngineSlotMusic = 6,
 };
 
+// An archive the context opens by name into a slot (any slot but the layer manager and the
+// screen).
+struct EngineArchive {
+  const char* name;
+  int slot;
+};
+
+// A library that the services need running while the program runs (the font library, the
+// audio device): brought up at its step of start-up and closed at shutdown.
+struct MediaLibrary {
+  const char* failure;      // the start-up log's words for a failed start
+  int (*start)();           // 0 when it is up
+  const char* (*reason)();  // why the start failed, as the library says it
+  void (*stop)();
+};
+
 // How the context makes and releases its services. Core knows them only through these
 // operations, which the program's entry registers before start-up; without them the context
 // holds no services and every slot reads as null.
 struct EngineServices {
+  // The archives to open, in this order, each into its slot; released in the same order.
+  const EngineArchive* archives;
+  int archiveCount;
   Archive* (*openArchive)(const char* name);
   void (*destroyArchive)(Archive* archive);
   LayerManager* (*createLayerManager)();
@@ -48,11 +67,19 @@ struct EngineServices {
   // window's making. SDL and the program no longer change the environment by then, which a
   // thread reading it needs.
   void (*sdlStarted)();
+  // The libraries the program brings up with the engine (null: none): one right after SDL,
+  // before sdlStarted, and one once the window is open. Shutdown closes the second after the
+  // window and the first last before SDL; a failed start-up closes those already up.
+  const MediaLibrary* startedWithSdl;
+  const MediaLibrary* startedWithWindow;
 };
 
-// Registers the services (null: none); takes effect at the next createEngineContext. The
-// record must outlive the context.
+// Registers the services (null: none); the archives and the layer manager take effect at the
+// next createEngineContext, the libraries at the next start-up. The record must outlive the
+// context.
 void setEngineServices(const EngineServices* services);
+// The registered services, null when there are none.
+const EngineServices* engineServices();
 
 void createEngineContext();
 // The head task's finish operation.

@@ -1,8 +1,8 @@
-// The main loop's sleep when no frame has work, and what ends it early. The loop blocks on the
-// window system's connection (an input event, an expose) and on a pipe of its own, which the
-// audio callbacks and the stop signals write one byte to: they run on the mixer's thread or in
-// a signal handler, where nothing else may be touched, and a byte in a pipe is what such code
-// can safely leave. POSIX only; elsewhere the loop keeps its fixed step.
+// What ends the main loop's sleep early when nothing of the window system's happens: the audio
+// callbacks and the stop signals raise it. They run on the mixer's thread or in a signal
+// handler, where nothing else may be touched. Where there are pipes (posix/wake_signal.cpp) the
+// signal is a pipe of the loop's own that they write one byte to, which is what such code can
+// safely leave, and the loop's wait (display_wait.h) watches its read end.
 #pragma once
 
 // Opens the pipe (non-blocking, closed on exec). 0, or 1 when it cannot be made; the loop then
@@ -13,6 +13,7 @@ void closeWakeSignal();
 // Ends the loop's current or next wait. Safe from any thread and from a signal handler; does
 // nothing while the pipe is closed. A full pipe already holds a wake, so a lost byte is none.
 void wakeMainLoop();
-// Blocks until displayDescriptor (-1: none) has input, the pipe has been written to, a signal
-// arrives, or timeoutMs milliseconds pass; then empties the pipe.
-void waitForWake(int displayDescriptor, int timeoutMs);
+// The descriptor a wait watches for a wake (the pipe's read end); -1 while the pipe is closed.
+int wakeSignalDescriptor();
+// Takes every wake raised so far, so that the next wait sleeps until a new one.
+void drainWakeSignal();

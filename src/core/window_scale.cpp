@@ -4,14 +4,14 @@
 //
 // Whether a scale fits is asked of the platform each time (the reader may have moved the window
 // to another desktop or the window manager changed its panels): on X11 of the window system
-// (x11_window.h), elsewhere of the desktop size SDL told at start-up.
+// (window_system.h), elsewhere of the desktop size SDL told at start-up.
 #include "core/window_scale.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-#include "core/x11_window.h"
+#include "core/window_system.h"
 
 namespace {
 

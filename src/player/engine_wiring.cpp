@@ -1,5 +1,10 @@
 #include "player/engine_wiring.h"
 
+#include <SDL/SDL_mixer.h>
+#include <SDL/SDL_ttf.h>
+
+#include <iterator>
+
 #include "core/engine_context.h"
 #include "core/lasting_writes.h"
 #include "core/scheduler.h"
@@ -21,10 +26,36 @@ void stopAudio() {
   stopSound();
 }
 
+// The game's media archives and the slots the pictures and the audio look for them in.
+const EngineArchive kGameArchives[] = {
+    {"ga", EngineSlotImageArchive},
+    {"ma", EngineSlotMusicArchive},
+    {"sa", EngineSlotSoundArchive},
+};
+
+const MediaLibrary kFontLibrary = {
+    "cannot start the font library",
+    TTF_Init,
+    []() -> const char* { return TTF_GetError(); },
+    TTF_Quit,
+};
+
+// The device as the engine has always opened it: 44.1 kHz, 16 bits, stereo, 4096-sample buffers.
+const MediaLibrary kAudioDevice = {
+    "cannot open the audio device",
+    [] { return Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 4096); },
+    []() -> const char* { return Mix_GetError(); },
+    Mix_CloseAudio,
+};
+
 // The text face is looked for while the window comes up.
 const EngineServices kEngineServices = {
-    openGameArchive, archiveDestroy, createLayerManager, destroyLayerManager,
-    screenSurface,   stopAudio,      takeChangedArea,    startFontSearch,
+    kGameArchives,      static_cast<int>(std::size(kGameArchives)),
+    openGameArchive,    archiveDestroy,
+    createLayerManager, destroyLayerManager,
+    screenSurface,      stopAudio,
+    takeChangedArea,    startFontSearch,
+    &kFontLibrary,      &kAudioDevice,
 };
 
 // What a play keeps when it cannot end normally: the globals and the read marks of the

@@ -13,12 +13,14 @@ rank() {
   esac
 }
 
-# Prints every include that points up or sideways; exit status 1 when there is one.
+# Prints every include that points up or sideways; exit status 1 when there is one. A file in a
+# folder of a layer's folder (core/posix/wake_signal.cpp) belongs to that layer, and so does a
+# header included by such a path (core/x11/window.h).
 check() {
   local src=$1 found=0 file layer included
-  for file in "$src"/*/*.h "$src"/*/*.cpp; do
-    [ -e "$file" ] || continue
-    layer=$(basename "$(dirname "$file")")
+  while read -r file; do
+    layer=${file#"$src"/}
+    layer=${layer%%/*}
     [ "$(rank "$layer")" -ge 0 ] || continue
     while read -r included; do
       [ "$included" = "$layer" ] && continue
@@ -26,8 +28,8 @@ check() {
         echo "${file#"$src"/} includes a header of $included, which is not below $layer"
         found=1
       fi
-    done < <(sed -nE 's|^#include "([a-z]+)/[a-z_]+\.h".*|\1|p' "$file" | sort -u)
-  done
+    done < <(sed -nE 's|^#include "([a-z]+)/([a-z0-9_]+/)*[a-z0-9_]+\.h".*|\1|p' "$file" | sort -u)
+  done < <(find "$src" -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
   return $found
 }
 
@@ -41,6 +43,16 @@ if [ "${2:-}" = --self-test ]; then
   if check "$planted" >/dev/null; then
     echo "the check missed an include of player/scenario_task.h planted in core/scheduler.cpp"
     exit 1
+  fi
+  # The same in a platform folder, and through a header path with a folder of its own.
+  cp -r "$src/." "$planted/"
+  nested=$(find "$planted/core" -mindepth 2 -name '*.cpp' | sort | head -1)
+  if [ -n "$nested" ]; then
+    echo '#include "presentation/x11/planted.h"' >>"$nested"
+    if check "$planted" >/dev/null; then
+      echo "the check missed an include of presentation/x11/planted.h planted in ${nested#"$planted"/}"
+      exit 1
+    fi
   fi
 fi
 echo "every layer includes only the layers below it"

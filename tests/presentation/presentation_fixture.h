@@ -82,9 +82,24 @@ class VideoTest : public ::testing::Test {
 // The engine context's services as far as pictures and text need them: the game archives and
 // the layer manager, without audio.
 inline void usePictureServices() {
+  static const EngineArchive archives[] = {
+      {"ga", EngineSlotImageArchive},
+      {"ma", EngineSlotMusicArchive},
+      {"sa", EngineSlotSoundArchive},
+  };
   static const EngineServices services = {
-      openGameArchive, archiveDestroy, createLayerManager, destroyLayerManager,
-      screenSurface,   [] {},          takeChangedArea,    nullptr,
+      archives,
+      3,
+      openGameArchive,
+      archiveDestroy,
+      createLayerManager,
+      destroyLayerManager,
+      screenSurface,
+      [] {},
+      takeChangedArea,
+      nullptr,
+      nullptr,
+      nullptr,
   };
   setEngineServices(&services);
 }

@@ -4,7 +4,6 @@
 #include "core/wake_signal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,12 +13,6 @@ namespace {
 
 std::atomic<int> readEnd{-1};
 std::atomic<int> writeEnd{-1};
-
-void drainPipe(int fd) {
-  char bytes[64];
-  while (read(fd, bytes, sizeof bytes) > 0) {
-  }
-}
 
 }  // namespace
 
@@ -50,13 +43,12 @@ void wakeMainLoop() {
   errno = saved;
 }
 
-void waitForWake(int displayDescriptor, int timeoutMs) {
-  pollfd watched[2];
-  int count = 0;
-  if (displayDescriptor >= 0) watched[count++] = {displayDescriptor, POLLIN, 0};
-  int wake = readEnd.load();
-  if (wake >= 0) watched[count++] = {wake, POLLIN, 0};
-  // An interrupted wait (EINTR) ends like any other: the loop looks at what is due again.
-  poll(watched, static_cast<nfds_t>(count), timeoutMs);
-  if (wake >= 0) drainPipe(wake);
+int wakeSignalDescriptor() { return readEnd.load(); }
+
+void drainWakeSignal() {
+  int fd = readEnd.load();
+  if (fd < 0) return;
+  char bytes[64];
+  while (read(fd, bytes, sizeof bytes) > 0) {
+  }
 }

@@ -14,7 +14,7 @@
 // When the server goes away, Xlib calls the IO error handler set with XSetIOErrorHandler and
 // ends the process once it returns. The engine's handler runs what the program handed it and
 // then ends the process itself.
-#include "core/x11_window.h"
+#include "core/window_system.h"
 
 #if __has_include(<X11/Xlib.h>) && __has_include(<X11/Xutil.h>)
 

@@ -1,8 +1,11 @@
-// What the engine asks of the X server itself, past what SDL offers: full screen without a
-// window manager, and the connection to wait on for input. SDL asks the window manager to make
-// a full-screen window cover the screen and from then on draws the picture scaled to the
-// screen's size; when no window manager runs, nobody answers, the window keeps its 640x480 and
-// shows only the top-left part of the scaled picture.
+// What the engine asks of the window system itself, past what SDL offers: full screen without a
+// window manager, the connection to wait on for input, the screen's usable area and the
+// window's place on it. On X11 (x11/window_system.cpp) it is the X server; a platform whose
+// window system needs none of it gives the answers for "not known" (false, -1, nothing done).
+//
+// On X11, SDL asks the window manager to make a full-screen window cover the screen and from
+// then on draws the picture scaled to the screen's size; when no window manager runs, nobody
+// answers, the window keeps its 640x480 and shows only the top-left part of the scaled picture.
 //
 // A window that changes its scale must stay on the screen; the usable area and the window's
 // frame come from the properties a window manager keeps for its clients (_NET_WORKAREA,

@@ -105,26 +105,7 @@ bool engineReady() {
                             {"sprite1.png", spritePng({200, 40, 40})},
                             {"sprite2.png", spritePng({40, 200, 40})},
                             {"sprite3.png", spritePng({40, 40, 200})}}));
-    static const EngineArchive archives[] = {
-        {"ga", EngineSlotImageArchive},
-        {"ma", EngineSlotMusicArchive},
-        {"sa", EngineSlotSoundArchive},
-    };
-    static const EngineServices services = {
-        archives,
-        3,
-        openGameArchive,
-        archiveDestroy,
-        createLayerManager,
-        destroyLayerManager,
-        screenSurface,
-        [] {},
-        takeChangedArea,
-        nullptr,
-        nullptr,
-        nullptr,
-    };
-    setEngineServices(&services);
+    setEngineServices(pictureServices());
     initScheduler();
     return engineGet(EngineSlotImageArchive) != nullptr;
   }();

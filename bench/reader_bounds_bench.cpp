@@ -131,26 +131,7 @@ bool engineReady() {
     writeFile("ga/one4096.xml", animationOf([](int) { return "p4096.png"; }));
     writeFile("ga/distinct1024.xml",
               animationOf([](int i) { return "d" + std::to_string(i) + ".png"; }));
-    static const EngineArchive archives[] = {
-        {"ga", EngineSlotImageArchive},
-        {"ma", EngineSlotMusicArchive},
-        {"sa", EngineSlotSoundArchive},
-    };
-    static const EngineServices services = {
-        archives,
-        3,
-        openGameArchive,
-        archiveDestroy,
-        createLayerManager,
-        destroyLayerManager,
-        screenSurface,
-        [] {},
-        takeChangedArea,
-        nullptr,
-        nullptr,
-        nullptr,
-    };
-    setEngineServices(&services);
+    setEngineServices(pictureServices());
     initScheduler();
     return engineGet(EngineSlotImageArchive) != nullptr;
   }();

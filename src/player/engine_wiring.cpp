@@ -3,8 +3,6 @@
 #include <SDL/SDL_mixer.h>
 #include <SDL/SDL_ttf.h>
 
-#include <iterator>
-
 #include "core/engine_context.h"
 #include "core/lasting_writes.h"
 #include "core/scheduler.h"
@@ -26,13 +24,6 @@ void stopAudio() {
   stopSound();
 }
 
-// The game's media archives and the slots the pictures and the audio look for them in.
-const EngineArchive kGameArchives[] = {
-    {"ga", EngineSlotImageArchive},
-    {"ma", EngineSlotMusicArchive},
-    {"sa", EngineSlotSoundArchive},
-};
-
 const MediaLibrary kFontLibrary = {
     "cannot start the font library",
     TTF_Init,
@@ -50,7 +41,7 @@ const MediaLibrary kAudioDevice = {
 
 // The text face is looked for while the window comes up.
 const EngineServices kEngineServices = {
-    kGameArchives,      static_cast<int>(std::size(kGameArchives)),
+    kGameArchives,      kGameArchiveCount,
     openGameArchive,    archiveDestroy,
     createLayerManager, destroyLayerManager,
     screenSurface,      stopAudio,

@@ -30,6 +30,8 @@
 #include "presentation/image_source.h"
 #include "presentation/picture_cache.h"
 #include "presentation/text_box.h"
+#include "resources/archive.h"
+#include "resources/game_archive.h"
 
 namespace {
 
@@ -566,3 +568,18 @@ int startTransition(LayerManager* manager, int kind) {
 }
 
 int isTransitionActive(LayerManager* manager) { return manager ? manager->transitionActive : 0; }
+
+namespace {
+
+const EngineServices kPictureServices = {
+    kGameArchives,      kGameArchiveCount,
+    openGameArchive,    archiveDestroy,
+    createLayerManager, destroyLayerManager,
+    screenSurface,      [] {},
+    takeChangedArea,    nullptr,
+    nullptr,            nullptr,
+};
+
+}  // namespace
+
+const EngineServices* pictureServices() { return &kPictureServices; }

@@ -11,6 +11,7 @@
 
 #include "presentation/text_style.h"
 
+struct EngineServices;
 struct GlyphCache;
 struct ImageSource;
 struct PictureCache;
@@ -31,6 +32,7 @@ struct Layer {
   Layer* next;
 };
 
+struct EngineServices;
 struct LayerManager;
 using TransitionStep = void (*)(LayerManager* manager);
 
@@ -75,6 +77,10 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 
 // Needs the video mode to be set (the surfaces are converted to the display format).
+// The engine context's services as far as pictures and text need them: the game's archives
+// and the layer manager, with no audio to stop and no library to start. For what draws without
+// playing: tests of pictures and text, benchmarks.
+const EngineServices* pictureServices();
 LayerManager* createLayerManager();
 void destroyLayerManager(LayerManager* manager);  // null is ignored
 SDL_Surface* screenSurface(LayerManager* manager);

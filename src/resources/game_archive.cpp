@@ -1,5 +1,7 @@
 #include "resources/game_archive.h"
 
+#include <iterator>
+
 #include "resources/archive.h"
 #include "resources/directory_source.h"
 #include "resources/gzip_layer.h"
@@ -37,3 +39,26 @@ Archive* openGameArchive(const char* name) {
 Archive* openMemoryArchive(const MemoryEntry* entries, int count) {
   return overGzipLayer(openMemorySource(entries, count));
 }
+
+static_assert(std::size(kGameArchives) == kGameArchiveCount, "the count names every archive");
+
+namespace {
+
+const EngineServices kGameArchiveServices = {
+    kGameArchives,
+    kGameArchiveCount,
+    openGameArchive,
+    archiveDestroy,
+    []() -> LayerManager* { return nullptr; },
+    [](LayerManager*) {},
+    [](LayerManager*) -> SDL_Surface* { return nullptr; },
+    [] {},
+    [](LayerManager*, SDL_Rect*) { return false; },
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+const EngineServices* gameArchiveServices() { return &kGameArchiveServices; }

@@ -82,26 +82,7 @@ class VideoTest : public ::testing::Test {
 // The engine context's services as far as pictures and text need them: the game archives and
 // the layer manager, without audio.
 inline void usePictureServices() {
-  static const EngineArchive archives[] = {
-      {"ga", EngineSlotImageArchive},
-      {"ma", EngineSlotMusicArchive},
-      {"sa", EngineSlotSoundArchive},
-  };
-  static const EngineServices services = {
-      archives,
-      3,
-      openGameArchive,
-      archiveDestroy,
-      createLayerManager,
-      destroyLayerManager,
-      screenSurface,
-      [] {},
-      takeChangedArea,
-      nullptr,
-      nullptr,
-      nullptr,
-  };
-  setEngineServices(&services);
+  setEngineServices(pictureServices());
 }
 
 // The engine context over the "ga" directory of the working directory: write the pictures

@@ -145,26 +145,7 @@ void checkSoundOrMusic(const ResourceUse& use, Archive* archive, CheckReport* re
 }
 
 void checkResources(const ScenarioCheck& scenario, CheckReport* report) {
-  static const EngineArchive archives[] = {
-      {"ga", EngineSlotImageArchive},
-      {"ma", EngineSlotMusicArchive},
-      {"sa", EngineSlotSoundArchive},
-  };
-  static const EngineServices services = {
-      archives,
-      3,
-      openGameArchive,
-      archiveDestroy,
-      [] { return static_cast<LayerManager*>(nullptr); },
-      [](LayerManager*) {},
-      [](LayerManager*) { return static_cast<SDL_Surface*>(nullptr); },
-      [] {},
-      [](LayerManager*, SDL_Rect*) { return false; },
-      nullptr,
-      nullptr,
-      nullptr,
-  };
-  setEngineServices(&services);
+  setEngineServices(gameArchiveServices());
   initScheduler();
   for (const ResourceUse& use : scenario.resources) {
     auto* archive = static_cast<Archive*>(engineGet(use.archiveSlot));

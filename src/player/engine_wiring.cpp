@@ -41,12 +41,9 @@ const MediaLibrary kAudioDevice = {
 
 // The text face is looked for while the window comes up.
 const EngineServices kEngineServices = {
-    kGameArchives,      kGameArchiveCount,
-    openGameArchive,    archiveDestroy,
-    createLayerManager, destroyLayerManager,
-    screenSurface,      stopAudio,
-    takeChangedArea,    startFontSearch,
-    &kFontLibrary,      &kAudioDevice,
+    kGameArchives,      kGameArchiveCount,   openGameArchive, archiveDestroy,
+    createLayerManager, destroyLayerManager, screenSurface,   stopAudio,
+    takeChangedArea,    startFontSearch,     &kFontLibrary,   &kAudioDevice,
 };
 
 // What a play keeps when it cannot end normally: the globals and the read marks of the

@@ -572,12 +572,18 @@ int isTransitionActive(LayerManager* manager) { return manager ? manager->transi
 namespace {
 
 const EngineServices kPictureServices = {
-    kGameArchives,      kGameArchiveCount,
-    openGameArchive,    archiveDestroy,
-    createLayerManager, destroyLayerManager,
-    screenSurface,      [] {},
-    takeChangedArea,    nullptr,
-    nullptr,            nullptr,
+    kGameArchives,
+    kGameArchiveCount,
+    openGameArchive,
+    archiveDestroy,
+    createLayerManager,
+    destroyLayerManager,
+    screenSurface,
+    [] {},
+    takeChangedArea,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

@@ -61,10 +61,9 @@ demo=$root/usr/share/tirnel/demo
 "$root/usr/bin/tirnel-pack" "$demo" "$work/packed" >"$work/pack.log" 2>&1 ||
   fail "the packaged packer cannot pack the packaged demo: $(cat "$work/pack.log")"
 
-if [ -x "$root/usr/bin/tirnel-replay" ]; then
-  "$root/usr/bin/tirnel-replay" "$demo" "$script" "$work/replay" >"$work/replay.log" 2>&1 ||
-    fail "the packaged demo's replay failed: $(cat "$work/replay.log")"
-fi
+[ -x "$root/usr/bin/tirnel-replay" ] || fail "the package holds no tirnel-replay"
+"$root/usr/bin/tirnel-replay" "$demo" "$script" "$work/replay" >"$work/replay.log" 2>&1 ||
+  fail "the packaged demo's replay failed: $(cat "$work/replay.log")"
 
 # The engine plays in a folder of its own, since the package's folders are for reading only.
 mkdir "$work/play"

@@ -134,7 +134,10 @@ void startScenario(Task* parent) {
   // first text box is made and the first line is laid out.
   (void)useGameFont(manager, data->script->archive, gameFontName(data->script->settings));
   createLayers(data, manager);
-  data->messageBox = createTextBox(manager, 0, 0, 640, 480);
+  const TextBoxRect& box = kDefaultTextBoxRect;
+  data->messageBox =
+      createTextBox(manager, static_cast<int16_t>(box.x), static_cast<int16_t>(box.y),
+                    static_cast<uint16_t>(box.width), static_cast<uint16_t>(box.height));
   data->menuBox = createTextBox(manager, 10, 10, 450, 400);
   setTextBoxHidden(manager, data->menuBox, 1);
   data->hooks = registeredHooks;

@@ -23,11 +23,14 @@
 
 namespace {
 
+// How far a panel reaches beyond the box it lies behind.
+constexpr int kPanelPadding = 10;
+
 ReaderComforts* comfortsOf(Task* task) { return readerComforts(scenarioData(task)); }
 
 bool anyOn(const Comforts& on) {
   return on.smoothText || on.clickMarker || on.textSpeed || on.backlog || on.skip || on.autoMode ||
-         on.hideWindow || on.quickSave || on.windowScale;
+         on.hideWindow || on.quickSave || on.windowScale || on.panel;
 }
 
 int keyGroups(const Comforts& on) {
@@ -47,6 +50,16 @@ void makeParts(ReaderComforts* c, LayerManager* manager) {
   if (c->on.backlog && !createBacklogView(&c->backlog, manager)) c->on.backlog = false;
   if (!startSkipAuto(&c->readOn, c->on)) c->on.skip = false;
   if (!createQuickSlot(&c->quick)) c->on.quickSave = false;
+}
+
+// The boxes the comforts show over the picture (the menu's, the backlog's) get the panel; a
+// panel that cannot be made leaves its box as it was.
+void putPanels(ReaderComforts* c, ScenarioTask* data, LayerManager* manager) {
+  TextBox* boxes[] = {data->menuBox, c->backlog.box};
+  for (TextBox* box : boxes) {
+    if (box)
+      (void)setTextBoxPanel(manager, box, c->on.panelColour, c->on.panelOpacity, kPanelPadding);
+  }
 }
 
 // The comfort keys of both reading states; true when one of them acted.
@@ -203,6 +216,7 @@ ReaderComforts* createReaderComforts(ScenarioTask* data, LayerManager* manager) 
   makeParts(c, manager);
   setComfortKeys(keyGroups(c->on));
   if (c->on.smoothText) setSmoothText(manager, c->on.smoothEdge, c->on.edgeColour);
+  if (c->on.panel) putPanels(c, data, manager);
   if (c->on.windowScale) startWindowScale(c->on.scale);
   return c;
 }

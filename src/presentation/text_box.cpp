@@ -278,6 +278,14 @@ SDL_Rect onScreen(const Extent& extent) {
           static_cast<Uint16>(bottom - top)};
 }
 
+// Where the box's panel lies: the box grown by the padding, as far as positions allow.
+SDL_Rect panelArea(const TextBox* box) {
+  int left = std::max(box->x - box->panelPadding, SHRT_MIN);
+  int top = std::max(box->y - box->panelPadding, SHRT_MIN);
+  return {static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(box->panel->w),
+          static_cast<Uint16>(box->panel->h)};
+}
+
 // Every pixel of the screen a drawing of the box touches: what it restores, which holds the
 // click mark (drawn only inside the box), and its lines as far as they are revealed (a line
 // may reach past the box's bottom). A hidden box touches none.
@@ -288,6 +296,10 @@ SDL_Rect drawnExtent(const LayerManager* manager, const TextBox* box) {
   include(&extent, static_cast<long long>(box->x) - reach, static_cast<long long>(box->y) - reach,
           static_cast<long long>(box->width) + 2 * reach,
           static_cast<long long>(box->height) + 2 * reach);
+  if (box->panel) {
+    SDL_Rect panel = panelArea(box);
+    include(&extent, panel.x, panel.y, panel.w, panel.h);
+  }
   forEachShownLine(box, [&](int, SDL_Surface* line, int x, int y, const LinePlace&) {
     include(&extent, x, y, line->w, line->h);
   });
@@ -324,13 +336,49 @@ SDL_Rect aroundEdges(SDL_Rect area, int reach) {
           static_cast<Uint16>(height <= USHRT_MAX ? height : USHRT_MAX)};
 }
 
-// One box: restore the layer picture under it, shade it, draw its lines as far as they are
-// revealed, then the click mark.
+// The smallest rectangle that holds both.
+SDL_Rect unionOf(const SDL_Rect& a, const SDL_Rect& b) {
+  int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  int right = std::max(a.x + a.w, b.x + b.w), bottom = std::max(a.y + a.h, b.y + b.h);
+  return {static_cast<Sint16>(left), static_cast<Sint16>(top),
+          static_cast<Uint16>(std::min(right - left, USHRT_MAX)),
+          static_cast<Uint16>(std::min(bottom - top, USHRT_MAX))};
+}
+
+// The panel at the box's size and padding, in the layer picture's format; false when it
+// cannot be made, and the box then has none.
+bool makePanel(LayerManager* manager, TextBox* box) {
+  SDL_FreeSurface(box->panel);
+  box->panel = nullptr;
+  const SDL_PixelFormat* format = manager->layerSurface ? manager->layerSurface->format : nullptr;
+  if (!format) return false;
+  long long width = static_cast<long long>(box->width) + 2LL * box->panelPadding;
+  long long height = static_cast<long long>(box->height) + 2LL * box->panelPadding;
+  if (width > USHRT_MAX || height > USHRT_MAX) return false;
+  box->panel = SDL_CreateRGBSurface(SDL_SWSURFACE, static_cast<int>(width),
+                                    static_cast<int>(height), format->BitsPerPixel, format->Rmask,
+                                    format->Gmask, format->Bmask, format->Amask);
+  if (!box->panel) return false;
+  uint32_t colour = box->panelColour;
+  SDL_FillRect(box->panel, nullptr,
+               SDL_MapRGB(box->panel->format, static_cast<Uint8>(colour >> 16),
+                          static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour)));
+  SDL_SetAlpha(box->panel, SDL_SRCALPHA, static_cast<Uint8>(box->panelOpacity));
+  return true;
+}
+
+// One box: restore the layer picture under it and its panel, lay the panel over it, shade it,
+// draw its lines as far as they are revealed, then the click mark.
 void drawTextBox(LayerManager* manager, TextBox* box, SDL_Surface* target) {
   SDL_Rect area = {box->x, box->y, box->width, box->height};
   SDL_Rect restored = aroundEdges(area, edgeReach(manager->textStyle));
+  if (box->panel) restored = unionOf(restored, panelArea(box));
   SDL_Rect place = restored;
   SDL_UpperBlit(manager->layerSurface, &restored, target, &place);
+  if (box->panel) {
+    place = panelArea(box);
+    SDL_UpperBlit(box->panel, nullptr, target, &place);
+  }
   if (box->translucent) {
     SDL_SetAlpha(manager->shadeSurface, SDL_SRCALPHA, kShadeAlpha);
     place = area;
@@ -384,6 +432,7 @@ void destroyTextBox(TextBox* box) {
   engineFree(box->lines);
   engineFree(box->lineInfo);
   dropText(box);
+  SDL_FreeSurface(box->panel);
   engineFree(box);
 }
 
@@ -394,14 +443,29 @@ void setTextBoxRect(LayerManager* manager, TextBox* box, int16_t x, int16_t y, u
   box->y = y;
   box->width = width;
   box->height = height;
+  if (box->panel) (void)makePanel(manager, box);
   markWholePicture(manager);
 }
 
 int setTextBoxHidden(LayerManager* manager, TextBox* box, int hidden) {
   if (!manager || !box) return 0;
+  // A panel reaches beyond the box, where the drawing of a box shown again does not wipe; a
+  // panel that goes takes the picture under it with it.
+  if (box->panel && hidden && !box->hidden) markWholePicture(manager);
   box->hidden = hidden;
   markTextChanged(manager);
   return 1;
+}
+
+int setTextBoxPanel(LayerManager* manager, TextBox* box, uint32_t colour, int opacity,
+                    int padding) {
+  if (!manager || !box || padding < 0) return 0;
+  box->panelColour = colour & 0xFFFFFF;
+  box->panelOpacity = std::clamp(opacity, 0, 255);
+  box->panelPadding = padding;
+  bool made = makePanel(manager, box);
+  markWholePicture(manager);
+  return made ? 1 : 0;
 }
 
 int setTranslucent(LayerManager* manager, TextBox* box, int on) {

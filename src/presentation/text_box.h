@@ -54,6 +54,12 @@ struct TextBox {
   int linesHeight;
   int full;
   int linesLeftOut;
+  // A panel of one colour behind the box and a padding around it, laid over what lies under
+  // at its opacity; null when the box has none (as every box of a game without the comfort).
+  SDL_Surface* panel;  // owned
+  int panelPadding;
+  uint32_t panelColour;
+  int panelOpacity;
 };
 
 TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t width,
@@ -62,6 +68,11 @@ void setTextBoxRect(LayerManager* manager, TextBox* box, int16_t x, int16_t y, u
                     uint16_t height);
 int setTextBoxHidden(LayerManager* manager, TextBox* box, int hidden);
 int setTranslucent(LayerManager* manager, TextBox* box, int on);
+// Puts a panel behind the box: colour 0xRRGGBB at opacity 0 to 255, reaching padding pixels
+// beyond the box on every side, and following the box when its rectangle changes. 1 when the
+// box has its panel, 0 when it could not be made (the box is then drawn as before).
+int setTextBoxPanel(LayerManager* manager, TextBox* box, uint32_t colour, int opacity,
+                    int padding);
 void setText(LayerManager* manager, TextBox* box, const char* text);
 void addLine(LayerManager* manager, TextBox* box, const char* text);
 void clearTextBox(LayerManager* manager, TextBox* box);

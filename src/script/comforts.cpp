@@ -18,11 +18,16 @@ struct Switch {
 };
 
 const Switch kSwitches[] = {
-    {"smoothText", &Comforts::smoothText}, {"clickMarker", &Comforts::clickMarker},
-    {"textSpeed", &Comforts::textSpeed},   {"backlog", &Comforts::backlog},
-    {"skip", &Comforts::skip},             {"auto", &Comforts::autoMode},
-    {"hideWindow", &Comforts::hideWindow}, {"quickSave", &Comforts::quickSave},
+    {"smoothText", &Comforts::smoothText},
+    {"clickMarker", &Comforts::clickMarker},
+    {"textSpeed", &Comforts::textSpeed},
+    {"backlog", &Comforts::backlog},
+    {"skip", &Comforts::skip},
+    {"auto", &Comforts::autoMode},
+    {"hideWindow", &Comforts::hideWindow},
+    {"quickSave", &Comforts::quickSave},
     {"windowScale", &Comforts::windowScale},
+    {"panel", &Comforts::panel},
 };
 
 // A whole number in [low, high], blanks around it allowed.
@@ -72,12 +77,32 @@ bool readEdge(const char* text, Comforts* comforts) {
   return fields < 2 || readColour(colour, &comforts->edgeColour);
 }
 
-void reportSetting(const DiagnosticSink* sink, xmlNodePtr node, const char* name,
-                   const char* text, const char* expected) {
+// A colour "#rrggbb", an opacity 0 to 255, or both with a blank between, in either order.
+bool readPanel(const char* text, Comforts* comforts) {
+  char words[2][16] = {"", ""};
+  int fields = std::sscanf(text, " %15s %15s", words[0], words[1]);
+  bool colourSeen = false;
+  bool opacitySeen = false;
+  for (int i = 0; i < fields; ++i) {
+    if (words[i][0] == '#') {
+      if (colourSeen || !readColour(words[i], &comforts->panelColour)) return false;
+      colourSeen = true;
+    } else {
+      if (opacitySeen || !readBounded(words[i], 0, 255, &comforts->panelOpacity)) return false;
+      opacitySeen = true;
+    }
+  }
+  char rest[2] = "";
+  // A third word is no part of the setting.
+  return std::sscanf(text, " %*15s %*15s %1s", rest) != 1;
+}
+
+void reportSetting(const DiagnosticSink* sink, xmlNodePtr node, const char* name, const char* text,
+                   const char* expected) {
   if (!sink) return;
   char message[300];
-  std::snprintf(message, sizeof message, "Comforts/%s \"%.60s\" is not %s: its default stays",
-                name, text, expected);
+  std::snprintf(message, sizeof message, "Comforts/%s \"%.60s\" is not %s: its default stays", name,
+                text, expected);
   reportTo(sink, DiagSettingSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
 }
 
@@ -106,6 +131,15 @@ void readSetting(Comforts* comforts, xmlNodePtr node, const char* name,
     }
     return;
   }
+  if (std::strcmp(name, "panel") == 0) {
+    Comforts tried = *comforts;
+    if (readPanel(text, &tried)) {
+      *comforts = tried;
+    } else {
+      reportSetting(sink, node, name, text, "a colour #rrggbb and an opacity of 0 to 255");
+    }
+    return;
+  }
   if (std::strcmp(name, "smoothText") == 0) {
     Comforts tried = *comforts;
     if (readEdge(text, &tried)) {
@@ -125,6 +159,8 @@ Comforts defaultComforts() {
   comforts.charactersPerSecond = 40;
   comforts.autoPause = 1500;
   comforts.scale = 1;
+  comforts.panelColour = 0x000000;
+  comforts.panelOpacity = 176;
   return comforts;
 }
 

@@ -27,6 +27,9 @@ struct Comforts {
   bool quickSave;        // F5 saves into the quick slot, F9 loads it
   bool windowScale;      // F10 cycles the window through 1, 2 and 3 times 640x480
   int scale;             // the first scale, 1 by default
+  bool panel;            // a darker, padded panel behind the menu and the backlog
+  uint32_t panelColour;  // 0xRRGGBB; black by default
+  int panelOpacity;      // 0 (none) to 255 (opaque); 176 by default
 };
 
 // Every comfort off, with the default settings.

@@ -846,4 +846,38 @@ TEST(QuickSave, AFailedQuickSaveKeepsTheOldOneAndSaysSo) {
   EXPECT_STREQ(textBufferData(readerComforts(play.scenario())->quick.note), "Not saved");
 }
 
+// The panel lies behind the menu's box and its padding, over the dimmed picture, and goes with
+// the menu; without the comfort the same pixels show the dimmed picture alone.
+TEST(ComfortsPanel, LiesBehindTheMenuAndItsPaddingAndGoesWithIt) {
+  struct Shown {
+    Rgb padding, corner, outside, afterClosing;
+  };
+  auto play = [](const std::string& comforts) {
+    writeGame("#bg red.bmp\n@Hello.\n", comforts);
+    PlayDriver driver;
+    EXPECT_TRUE(driver.start());
+    driver.press(SDLK_ESCAPE);
+    driver.wait(1000);
+    EXPECT_EQ(driver.scenarioState(), stateTopMenu);
+    // The menu's box is 450x400 at (10, 10): (3, 3) and (465, 415) lie in the padding only.
+    Shown shown = {driver.screenPixel(3, 3), driver.screenPixel(465, 415),
+                   driver.screenPixel(600, 450), {}};
+    driver.press(SDLK_ESCAPE);
+    driver.wait(1000);
+    shown.afterClosing = driver.screenPixel(465, 415);
+    return shown;
+  };
+  Shown plain = play("<textSpeed>1000</textSpeed>");
+  Shown panel = play("<textSpeed>1000</textSpeed><panel>#0000ff 128</panel>");
+  EXPECT_EQ(plain.padding, plain.outside);
+  EXPECT_EQ(panel.outside, plain.outside);
+  EXPECT_EQ(panel.padding, panel.corner);
+  // Half blue over the dimmed red: half its red, half of full blue.
+  EXPECT_NEAR(panel.padding.r, plain.outside.r / 2, 2);
+  EXPECT_NEAR(panel.padding.b, 128, 2);
+  EXPECT_EQ(panel.padding.g, 0);
+  EXPECT_EQ(panel.afterClosing, kRed);
+  EXPECT_EQ(plain.afterClosing, kRed);
+}
+
 }  // namespace

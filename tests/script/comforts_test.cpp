@@ -24,7 +24,7 @@ Comforts comfortsOf(const std::string& document, std::vector<HeardFinding>* hear
 
 bool anyOn(const Comforts& c) {
   return c.smoothText || c.clickMarker || c.textSpeed || c.backlog || c.skip || c.autoMode ||
-         c.hideWindow || c.quickSave || c.windowScale;
+         c.hideWindow || c.quickSave || c.windowScale || c.panel;
 }
 
 TEST(Comforts, AGameThatAsksForNoneGetsNone) {
@@ -88,6 +88,40 @@ TEST(Comforts, ASettingThatCannotBeReadKeepsItsDefaultAndIsTold) {
   std::vector<HeardFinding> heard;
   EXPECT_FALSE(anyOn(comfortsOf("<Settings><Comforts><backlogg/></Comforts></Settings>", &heard)));
   EXPECT_EQ(heard.size(), 1u);  // a misspelt comfort is told, not guessed
+}
+
+// The panel's text: a colour, an opacity, both in either order, or nothing; anything else keeps
+// both defaults (black, 176) and is told.
+TEST(Comforts, ThePanelTakesAColourAndAnOpacity) {
+  struct Case {
+    const char* text;
+    uint32_t colour;
+    int opacity;
+    size_t told;
+  };
+  const Case cases[] = {
+      {"", 0x000000, 176, 0},
+      {"#102030", 0x102030, 176, 0},
+      {"200", 0x000000, 200, 0},
+      {" #102030  255 ", 0x102030, 255, 0},
+      {"0 #ffFFff", 0xffffff, 0, 0},
+      {"256", 0x000000, 176, 1},
+      {"#10203", 0x000000, 176, 1},
+      {"#102030 #203040", 0x000000, 176, 1},
+      {"10 20", 0x000000, 176, 1},
+      {"#102030 20 extra", 0x000000, 176, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<HeardFinding> heard;
+    Comforts comforts = comfortsOf(
+        std::string("<Settings><Comforts><panel>") + c.text + "</panel></Comforts></Settings>",
+        &heard);
+    EXPECT_TRUE(comforts.panel);
+    EXPECT_EQ(comforts.panelColour, c.colour);
+    EXPECT_EQ(comforts.panelOpacity, c.opacity);
+    EXPECT_EQ(heard.size(), c.told);
+  }
 }
 
 }  // namespace

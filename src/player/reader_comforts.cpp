@@ -3,7 +3,8 @@
 // shows whole the click marker blinks after it and auto mode counts its pause from then. The
 // order of a reading frame matters: the appearing text catches up with the clock first, then
 // a comfort key acts, then skipping moves on, then a click shows the rest of an appearing
-// message, then auto mode moves on, and only then does the marker blink.
+// message, then auto mode moves on, and only then does the marker blink. Before all of them,
+// the first reading frame of a stop keeps it for rollback, as a save at that moment would.
 #include "player/reader_comforts.h"
 
 #include <SDL/SDL.h>
@@ -27,7 +28,7 @@ ReaderComforts* comfortsOf(Task* task) { return readerComforts(scenarioData(task
 
 bool anyOn(const Comforts& on) {
   return on.smoothText || on.clickMarker || on.textSpeed || on.backlog || on.skip || on.autoMode ||
-         on.hideWindow || on.quickSave || on.windowScale;
+         on.hideWindow || on.quickSave || on.windowScale || on.rollback;
 }
 
 int keyGroups(const Comforts& on) {
@@ -37,6 +38,7 @@ int keyGroups(const Comforts& on) {
   if (on.quickSave) groups |= ComfortKeysQuickSave;
   if (on.windowScale) groups |= ComfortKeysScale;
   if (on.textSpeed) groups |= ComfortKeysSpeed;
+  if (on.rollback) groups |= ComfortKeysRollback;
   return groups;
 }
 
@@ -47,6 +49,12 @@ void makeParts(ReaderComforts* c, LayerManager* manager) {
   if (c->on.backlog && !createBacklogView(&c->backlog, manager)) c->on.backlog = false;
   if (!startSkipAuto(&c->readOn, c->on)) c->on.skip = false;
   if (!createQuickSlot(&c->quick)) c->on.quickSave = false;
+}
+
+// Opens the backlog over the reading state; always true, the key being the backlog's.
+bool openBacklogFrom(Task* task, ScenarioState from) {
+  if (openBacklog(&comfortsOf(task)->backlog, task, from)) setTaskFrame(task, stateBacklog);
+  return true;
 }
 
 // The comfort keys of both reading states; true when one of them acted.
@@ -61,9 +69,19 @@ bool answerComfortKey(Task* task, int code, ScenarioState from, uint32_t now) {
       return true;
     case InputWheelUp:
     case InputPageUp:
-      if (!c->on.backlog) return false;
-      if (openBacklog(&c->backlog, task, from)) setTaskFrame(task, stateBacklog);
+      // With rollback on the wheel and PageUp step back, and L opens the backlog.
+      if (c->on.rollback) {
+        stepBack(&c->rollback, task);
+        return true;
+      }
+      return c->on.backlog && openBacklogFrom(task, from);
+    case InputWheelDown:
+    case InputPageDown:
+      if (!c->on.rollback) return false;
+      stepForward(&c->rollback, task);
       return true;
+    case InputBacklog:
+      return c->on.rollback && c->on.backlog && openBacklogFrom(task, from);
     case InputAuto:
       if (!c->on.autoMode) return false;
       c->readOn.autoOn = !c->readOn.autoOn;
@@ -111,6 +129,7 @@ void messageShown(ScenarioTask* data, int entry) {
   uint32_t now = engineTicks();
   backlogMessageShown(&c->backlog, messageText(data->script));
   noteRead(&c->readOn, data, entry);
+  if (c->on.rollback) rollbackStopShown(&c->rollback);
   revealMessage(&c->pace, data, now, skipping(&c->readOn) && c->readOn.messageWasRead);
 }
 
@@ -121,6 +140,7 @@ void choicesShown(ScenarioTask* data) {
   c->pace.wholeNext = false;
   c->readOn.messageWasRead = false;
   saveReadSetIfChanged(&c->readOn);
+  if (c->on.rollback) rollbackStopShown(&c->rollback);
 }
 
 void leaveStop(ScenarioTask* data) {
@@ -155,6 +175,7 @@ bool answerReading(Task* task) {
   ReaderComforts* c = readerComforts(data);
   uint32_t now = engineTicks();
   int code = currentInput();
+  if (c->on.rollback) keepStopShown(&c->rollback, data);
   bool appearing = revealByTime(&c->pace, data, now);
   if (answerComfortKey(task, code, stateWaitReader, now)) return true;
   // Ctrl with a click is cancel, even while Ctrl skips: the menu opens, as the reader asked.
@@ -177,6 +198,8 @@ bool answerReading(Task* task) {
 }
 
 bool answerChoosing(Task* task) {
+  ReaderComforts* c = comfortsOf(task);
+  if (c->on.rollback) keepStopShown(&c->rollback, scenarioData(task));
   return answerComfortKey(task, currentInput(), stateChoice, engineTicks());
 }
 
@@ -213,6 +236,7 @@ void destroyReaderComforts(ReaderComforts* comforts) {
   setComfortKeys(ComfortKeysNone);
   destroyBacklogView(&comforts->backlog);
   destroyQuickSlot(&comforts->quick);
+  clearRollback(&comforts->rollback);
   engineFree(comforts);
 }
 

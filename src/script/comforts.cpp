@@ -22,7 +22,7 @@ const Switch kSwitches[] = {
     {"textSpeed", &Comforts::textSpeed},   {"backlog", &Comforts::backlog},
     {"skip", &Comforts::skip},             {"auto", &Comforts::autoMode},
     {"hideWindow", &Comforts::hideWindow}, {"quickSave", &Comforts::quickSave},
-    {"windowScale", &Comforts::windowScale},
+    {"windowScale", &Comforts::windowScale}, {"rollback", &Comforts::rollback},
 };
 
 // A whole number in [low, high], blanks around it allowed.

@@ -27,6 +27,7 @@ struct Comforts {
   bool quickSave;        // F5 saves into the quick slot, F9 loads it
   bool windowScale;      // F10 cycles the window through 1, 2 and 3 times 640x480
   int scale;             // the first scale, 1 by default
+  bool rollback;         // the wheel and PageUp step back through the stops read, down forward
 };
 
 // Every comfort off, with the default settings.

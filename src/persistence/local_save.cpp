@@ -413,6 +413,10 @@ int saveLocalSaveToMemory(ScriptContext* context, char** bytes, int* size) {
     *size = 0;
     return 1;
   }
+  // The writer's buffer grows by pages; a save held for long keeps just its bytes. When the
+  // smaller block cannot be had the larger one serves.
+  auto* fitted = static_cast<char*>(engineRealloc(*bytes, static_cast<size_t>(*size)));
+  if (fitted) *bytes = fitted;
   return 0;
 }
 

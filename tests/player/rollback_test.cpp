@@ -282,6 +282,29 @@ TEST(Rollback, AChoiceListSteppedBackToCanBeChosenAnew) {
   EXPECT_TRUE(stopShown(play) == pick);
 }
 
+// A load is one more stop read on to: stepping back from the loaded stop shows the stop it was
+// loaded over, and forward again the loaded one.
+TEST(Rollback, ALoadedStopStepsBackToTheStopItWasLoadedOver) {
+  writeGame(numberedStops(4), "<rollback/><quickSave/>");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  play.press(SDLK_F5);
+  play.press(SDLK_SPACE);
+  play.press(SDLK_SPACE);
+  Stop third = stopShown(play);
+  ASSERT_EQ(third.message, "Stop 3");
+  play.press(SDLK_F9);
+  Stop loaded = stopShown(play);
+  ASSERT_EQ(loaded.message, "Stop 1");
+  wheelUp(play);
+  EXPECT_TRUE(stopShown(play) == third);
+  wheelDown(play);
+  Stop again = stopShown(play);
+  EXPECT_EQ(again.message, "Stop 1");
+  EXPECT_EQ(again.score, 1);
+  EXPECT_EQ(again.save, loaded.save);
+}
+
 void noWait(int) {}
 
 // Each allocation and each guarded library call failing in turn, once and from then on, while

@@ -10,6 +10,9 @@
 // command block and refills it with the commands that redraw the saved screen (status texts
 // as the file lists them, the layers, the text box, then the message or the choice list),
 // which the caller runs like the block of any other stop.
+//
+// A save may also be held in memory (the rollback's stops are): its bytes are the very bytes
+// its file would hold, made and read by the same code, so loading it is loading that file.
 #include "persistence/local_save.h"
 
 #include <libxml/tree.h>
@@ -364,6 +367,22 @@ void restoreMessage(LoadedBlock* block, XmlQuery* query) {
   }
 }
 
+// Loads the save a query holds (closing it) into the context: 0, or 1 when there is none.
+int restoreFrom(ScriptContext* context, XmlQuery* query) {
+  if (!query) return 1;
+  restoreVariables(query, "/LocalSave/VariableList/variable", context);
+  stringListClear(context->blockNames);
+  stringListClear(context->blockArguments);
+  LoadedBlock block = {context, false, kAdvanceBlockLimit};
+  restoreTextDatas(&block, query);
+  restoreLayers(&block, query);
+  restoreTextBoxRect(context, query);
+  appendLoaded(&block, "textbox", "");
+  restoreMessage(&block, query);
+  xmlQueryClose(query);
+  return 0;
+}
+
 }  // namespace
 
 int saveLocalSaveAs(ScriptContext* context, const char* path) {
@@ -378,19 +397,32 @@ int saveLocalSaveAs(ScriptContext* context, const char* path) {
 
 int loadLocalSaveFrom(ScriptContext* context, const char* path) {
   if (!context || !path) return 1;
-  XmlQuery* query = xmlQueryOpenFileWithin(path, localSaveCap(context));
-  if (!query) return 1;
-  restoreVariables(query, "/LocalSave/VariableList/variable", context);
-  stringListClear(context->blockNames);
-  stringListClear(context->blockArguments);
-  LoadedBlock block = {context, false, kAdvanceBlockLimit};
-  restoreTextDatas(&block, query);
-  restoreLayers(&block, query);
-  restoreTextBoxRect(context, query);
-  appendLoaded(&block, "textbox", "");
-  restoreMessage(&block, query);
-  xmlQueryClose(query);
+  return restoreFrom(context, xmlQueryOpenFileWithin(path, localSaveCap(context)));
+}
+
+int saveLocalSaveToMemory(ScriptContext* context, char** bytes, int* size) {
+  *bytes = nullptr;
+  *size = 0;
+  if (!context) return 1;
+  DocumentPtr document = buildDocument(context);
+  if (!document || serializeDocument(document.get(), bytes, size) != 0) return 1;
+  // A save its file could not hold is no save either.
+  if (*size > localSaveCap(context)) {
+    engineFree(*bytes);
+    *bytes = nullptr;
+    *size = 0;
+    return 1;
+  }
+  // The writer's buffer grows by pages; a save held for long keeps just its bytes. When the
+  // smaller block cannot be had the larger one serves.
+  auto* fitted = static_cast<char*>(engineRealloc(*bytes, static_cast<size_t>(*size)));
+  if (fitted) *bytes = fitted;
   return 0;
+}
+
+int loadLocalSaveFromMemory(ScriptContext* context, const char* bytes, int size) {
+  if (!context || !bytes) return 1;
+  return restoreFrom(context, xmlQueryOpenMemory(bytes, size));
 }
 
 int readSaveNameFrom(ScriptContext* context, TextBuffer* out, const char* path) {

@@ -26,3 +26,12 @@ int readSaveName(ScriptContext* context, TextBuffer* out, int slot);
 int saveLocalSaveAs(ScriptContext* context, const char* path);
 int loadLocalSaveFrom(ScriptContext* context, const char* path);
 int readSaveNameFrom(ScriptContext* context, TextBuffer* out, const char* path);
+
+// The same save held in memory: bytes (a block of the engine's allocator, for the caller to free
+// with engineFree) and size are set to exactly what a save file of this state would hold. 0, or 1
+// when memory is short or the save would be larger than a save file may be read (bytes is then
+// null).
+int saveLocalSaveToMemory(ScriptContext* context, char** bytes, int* size);
+// Loads such a save as loadLocalSaveFrom loads its file: 0 when it was read, 1 when it could not
+// be (nothing changes then).
+int loadLocalSaveFromMemory(ScriptContext* context, const char* bytes, int size);

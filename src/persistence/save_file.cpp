@@ -564,4 +564,17 @@ int saveDocumentWithin(xmlDocPtr document, const char* path, long cap) {
   return 0;
 }
 
+int serializeDocument(xmlDocPtr document, char** bytes, int* size) {
+  *bytes = nullptr;
+  *size = 0;
+  if (!document) return 1;
+  Bytes made;
+  Failure failure = {0, nullptr};
+  if (!serialize(document, &made, &failure)) return 1;
+  *bytes = made.data;
+  *size = made.size;
+  made.data = nullptr;
+  return 0;
+}
+
 void failSaveFileStep(SaveFileStep step) { failingStep = step; }

@@ -33,6 +33,11 @@ int saveDocumentAtomically(xmlDocPtr document, const char* path);
 // than that is not written, and the save fails with the previous file in place.
 int saveDocumentWithin(xmlDocPtr document, const char* path, long cap);
 
+// Sets bytes (a block of the engine's allocator, for the caller to free with engineFree) and size
+// to the document as a save of it writes it into its file. 0, or 1 when memory is short, and
+// bytes is then null.
+int serializeDocument(xmlDocPtr document, char** bytes, int* size);
+
 // The steps of a save, for the test hook below.
 enum SaveFileStep {
   SaveStepNone = 0,

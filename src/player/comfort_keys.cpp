@@ -1,5 +1,6 @@
-// One table of every comfort key and button with its group; switching groups on hands the
+// One table of every comfort key and button with its groups; switching groups on hands the
 // input just the rows of those groups, so a key of a group that is off stays unknown to it.
+// The wheel and the paging keys serve two comforts, and come with either.
 #include "player/comfort_keys.h"
 
 #include <SDL/SDL.h>
@@ -8,13 +9,15 @@ namespace {
 
 struct ComfortKey {
   int sym;
-  int group;
+  int groups;  // a ComfortKeys mask: the key comes with any of them
   int code;
 };
 
+constexpr int kPaging = ComfortKeysBacklog | ComfortKeysRollback;
+
 const ComfortKey kKeys[] = {
-    {SDLK_PAGEUP, ComfortKeysBacklog, InputPageUp},
-    {SDLK_PAGEDOWN, ComfortKeysBacklog, InputPageDown},
+    {SDLK_PAGEUP, kPaging, InputPageUp},
+    {SDLK_PAGEDOWN, kPaging, InputPageDown},
     {SDLK_F5, ComfortKeysQuickSave, InputQuickSave},
     {SDLK_F9, ComfortKeysQuickSave, InputQuickLoad},
     {SDLK_F10, ComfortKeysScale, InputWindowScale},
@@ -24,8 +27,8 @@ const ComfortKey kKeys[] = {
 
 const ComfortKey kButtons[] = {
     {SDL_BUTTON_MIDDLE, ComfortKeysHide, InputMiddleClick},
-    {SDL_BUTTON_WHEELUP, ComfortKeysBacklog, InputWheelUp},
-    {SDL_BUTTON_WHEELDOWN, ComfortKeysBacklog, InputWheelDown},
+    {SDL_BUTTON_WHEELUP, kPaging, InputWheelUp},
+    {SDL_BUTTON_WHEELDOWN, kPaging, InputWheelDown},
 };
 
 static_assert(sizeof kKeys / sizeof kKeys[0] <= kMaxExtraKeys, "the input holds every key");
@@ -38,10 +41,10 @@ void setComfortKeys(int groups) {
   int keyCount = 0;
   int buttonCount = 0;
   for (const ComfortKey& key : kKeys) {
-    if (groups & key.group) keys[keyCount++] = {key.sym, key.code};
+    if (groups & key.groups) keys[keyCount++] = {key.sym, key.code};
   }
   for (const ComfortKey& button : kButtons) {
-    if (groups & button.group) buttons[buttonCount++] = {button.sym, button.code};
+    if (groups & button.groups) buttons[buttonCount++] = {button.sym, button.code};
   }
   setExtraKeys(keys, keyCount, buttons, buttonCount);
 }

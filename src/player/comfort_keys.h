@@ -1,5 +1,5 @@
-// The keys and buttons of the reader comforts. Three comforts answer keys that already give
-// their character code (a, h, - and =), which no state of a game without comforts reacts to;
+// The keys and buttons of the reader comforts. Four comforts answer keys that already give
+// their character code (a, h, l, - and =), which no state of a game without comforts reacts to;
 // the others give codes of their own (above every character code) only while the scenario has
 // switched their group on, and otherwise leave the code as it was, exactly as before.
 #pragma once
@@ -8,10 +8,11 @@
 
 enum ComfortInput {
   // Character codes the comforts answer.
-  InputSlower = '-',  // text speed down
-  InputFaster = '=',  // text speed up (the key that also bears +)
-  InputAuto = 'a',    // auto mode on or off
-  InputHide = 'h',    // hide the message window
+  InputSlower = '-',   // text speed down
+  InputFaster = '=',   // text speed up (the key that also bears +)
+  InputAuto = 'a',     // auto mode on or off
+  InputHide = 'h',     // hide the message window
+  InputBacklog = 'l',  // the backlog, while rollback has the wheel and PageUp
   // Codes of the comfort keys and buttons, given only while their group is on.
   InputWheelUp = kFirstExtraInput,
   InputWheelDown = kFirstExtraInput + 1,
@@ -31,6 +32,7 @@ enum ComfortKeys {
   ComfortKeysQuickSave = 4,  // F5 and F9
   ComfortKeysScale = 8,      // F10
   ComfortKeysSpeed = 16,     // keypad minus and plus, as - and =
+  ComfortKeysRollback = 32,  // the wheel, PageUp and PageDown, as for the backlog
 };
 
 // Hands the input the keys and buttons of the groups (a ComfortKeys mask) as its extra keys;

@@ -3,7 +3,8 @@
 // shows whole the click marker blinks after it and auto mode counts its pause from then. The
 // order of a reading frame matters: the appearing text catches up with the clock first, then
 // a comfort key acts, then skipping moves on, then a click shows the rest of an appearing
-// message, then auto mode moves on, and only then does the marker blink.
+// message, then auto mode moves on, and only then does the marker blink. Before all of them,
+// the first reading frame of a stop keeps it for rollback, as a save at that moment would.
 #include "player/reader_comforts.h"
 
 #include <SDL/SDL.h>
@@ -30,7 +31,7 @@ ReaderComforts* comfortsOf(Task* task) { return readerComforts(scenarioData(task
 
 bool anyOn(const Comforts& on) {
   return on.smoothText || on.clickMarker || on.textSpeed || on.backlog || on.skip || on.autoMode ||
-         on.hideWindow || on.quickSave || on.windowScale || on.panel;
+         on.hideWindow || on.quickSave || on.windowScale || on.panel || on.rollback;
 }
 
 int keyGroups(const Comforts& on) {
@@ -40,6 +41,7 @@ int keyGroups(const Comforts& on) {
   if (on.quickSave) groups |= ComfortKeysQuickSave;
   if (on.windowScale) groups |= ComfortKeysScale;
   if (on.textSpeed) groups |= ComfortKeysSpeed;
+  if (on.rollback) groups |= ComfortKeysRollback;
   return groups;
 }
 
@@ -62,6 +64,12 @@ void putPanels(ReaderComforts* c, ScenarioTask* data, LayerManager* manager) {
   }
 }
 
+// Opens the backlog over the reading state; always true, the key being the backlog's.
+bool openBacklogFrom(Task* task, ScenarioState from) {
+  if (openBacklog(&comfortsOf(task)->backlog, task, from)) setTaskFrame(task, stateBacklog);
+  return true;
+}
+
 // The comfort keys of both reading states; true when one of them acted.
 bool answerComfortKey(Task* task, int code, ScenarioState from, uint32_t now) {
   ScenarioTask* data = scenarioData(task);
@@ -74,9 +82,19 @@ bool answerComfortKey(Task* task, int code, ScenarioState from, uint32_t now) {
       return true;
     case InputWheelUp:
     case InputPageUp:
-      if (!c->on.backlog) return false;
-      if (openBacklog(&c->backlog, task, from)) setTaskFrame(task, stateBacklog);
+      // With rollback on the wheel and PageUp step back, and L opens the backlog.
+      if (c->on.rollback) {
+        stepBack(&c->rollback, task);
+        return true;
+      }
+      return c->on.backlog && openBacklogFrom(task, from);
+    case InputWheelDown:
+    case InputPageDown:
+      if (!c->on.rollback) return false;
+      stepForward(&c->rollback, task);
       return true;
+    case InputBacklog:
+      return c->on.rollback && c->on.backlog && openBacklogFrom(task, from);
     case InputAuto:
       if (!c->on.autoMode) return false;
       c->readOn.autoOn = !c->readOn.autoOn;
@@ -124,6 +142,7 @@ void messageShown(ScenarioTask* data, int entry) {
   uint32_t now = engineTicks();
   backlogMessageShown(&c->backlog, messageText(data->script));
   noteRead(&c->readOn, data, entry);
+  if (c->on.rollback) rollbackStopShown(&c->rollback);
   revealMessage(&c->pace, data, now, skipping(&c->readOn) && c->readOn.messageWasRead);
 }
 
@@ -134,6 +153,7 @@ void choicesShown(ScenarioTask* data) {
   c->pace.wholeNext = false;
   c->readOn.messageWasRead = false;
   saveReadSetIfChanged(&c->readOn);
+  if (c->on.rollback) rollbackStopShown(&c->rollback);
 }
 
 void leaveStop(ScenarioTask* data) {
@@ -168,6 +188,7 @@ bool answerReading(Task* task) {
   ReaderComforts* c = readerComforts(data);
   uint32_t now = engineTicks();
   int code = currentInput();
+  if (c->on.rollback) keepStopShown(&c->rollback, data);
   bool appearing = revealByTime(&c->pace, data, now);
   if (answerComfortKey(task, code, stateWaitReader, now)) return true;
   // Ctrl with a click is cancel, even while Ctrl skips: the menu opens, as the reader asked.
@@ -190,6 +211,8 @@ bool answerReading(Task* task) {
 }
 
 bool answerChoosing(Task* task) {
+  ReaderComforts* c = comfortsOf(task);
+  if (c->on.rollback) keepStopShown(&c->rollback, scenarioData(task));
   return answerComfortKey(task, currentInput(), stateChoice, engineTicks());
 }
 
@@ -227,6 +250,7 @@ void destroyReaderComforts(ReaderComforts* comforts) {
   setComfortKeys(ComfortKeysNone);
   destroyBacklogView(&comforts->backlog);
   destroyQuickSlot(&comforts->quick);
+  clearRollback(&comforts->rollback);
   engineFree(comforts);
 }
 

@@ -13,6 +13,7 @@
 #include "player/backlog_view.h"
 #include "player/message_reveal.h"
 #include "player/quick_slot.h"
+#include "player/rollback.h"
 #include "player/skip_auto.h"
 #include "script/comforts.h"
 
@@ -27,6 +28,7 @@ struct ReaderComforts {
   SkipAuto readOn;      // skip and auto mode
   BacklogView backlog;  // the backlog
   QuickSlot quick;      // the quick slot
+  Rollback rollback;    // the stops read, to step back and forth through
 };
 
 // The hooks by which the comforts extend the scenario task, for setScenarioHooks.

@@ -28,6 +28,7 @@ const Switch kSwitches[] = {
     {"quickSave", &Comforts::quickSave},
     {"windowScale", &Comforts::windowScale},
     {"panel", &Comforts::panel},
+    {"rollback", &Comforts::rollback},
 };
 
 // A whole number in [low, high], blanks around it allowed.

@@ -12,24 +12,25 @@ struct DiagnosticSink;
 enum SmoothTextEdge { EdgeNone = 0, EdgeShadow = 1, EdgeOutline = 2 };
 
 struct Comforts {
-  bool smoothText;       // anti-aliased glyphs
-  int smoothEdge;        // SmoothTextEdge: "shadow" or "outline", each with an optional colour
-  uint32_t edgeColour;   // 0xRRGGBB; black by default
-  bool clickMarker;      // a mark after the message while the engine waits for the reader
-  int markerPeriod;      // milliseconds of one blink; 800 by default
-  bool textSpeed;        // characters appear one by one
+  bool smoothText;          // anti-aliased glyphs
+  int smoothEdge;           // SmoothTextEdge: "shadow" or "outline", each with an optional colour
+  uint32_t edgeColour;      // 0xRRGGBB; black by default
+  bool clickMarker;         // a mark after the message while the engine waits for the reader
+  int markerPeriod;         // milliseconds of one blink; 800 by default
+  bool textSpeed;           // characters appear one by one
   int charactersPerSecond;  // 40 by default
-  bool backlog;          // the last messages, over the dimmed picture
-  bool skip;             // Ctrl skips messages read in an earlier play
-  bool autoMode;         // A toggles advancing on its own
-  int autoPause;         // milliseconds before an automatic advance, plus 50 per character
-  bool hideWindow;       // H or the middle button hides the message window
-  bool quickSave;        // F5 saves into the quick slot, F9 loads it
-  bool windowScale;      // F10 cycles the window through 1, 2 and 3 times 640x480
-  int scale;             // the first scale, 1 by default
-  bool panel;            // a darker, padded panel behind the menu and the backlog
-  uint32_t panelColour;  // 0xRRGGBB; black by default
-  int panelOpacity;      // 0 (none) to 255 (opaque); 176 by default
+  bool backlog;             // the last messages, over the dimmed picture
+  bool skip;                // Ctrl skips messages read in an earlier play
+  bool autoMode;            // A toggles advancing on its own
+  int autoPause;            // milliseconds before an automatic advance, plus 50 per character
+  bool hideWindow;          // H or the middle button hides the message window
+  bool quickSave;           // F5 saves into the quick slot, F9 loads it
+  bool windowScale;         // F10 cycles the window through 1, 2 and 3 times 640x480
+  int scale;                // the first scale, 1 by default
+  bool rollback;            // the wheel and PageUp step back through the stops read, down forward
+  bool panel;               // a darker, padded panel behind the menu and the backlog
+  uint32_t panelColour;     // 0xRRGGBB; black by default
+  int panelOpacity;         // 0 (none) to 255 (opaque); 176 by default
 };
 
 // Every comfort off, with the default settings.

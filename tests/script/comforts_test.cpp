@@ -59,6 +59,16 @@ TEST(Comforts, EachChildSwitchesItsComfortOnWithItsSetting) {
   EXPECT_TRUE(heard.empty());
 }
 
+// Rollback is a comfort of its own: on alone, it switches on no other, and the checker knows it.
+TEST(Comforts, RollbackIsSwitchedOnByItsOwnElement) {
+  std::vector<HeardFinding> heard;
+  Comforts c = comfortsOf("<Settings><Comforts><rollback/></Comforts></Settings>", &heard);
+  EXPECT_TRUE(c.rollback);
+  EXPECT_FALSE(anyOn(c));
+  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(comfortsOf("<Settings><Comforts><backlog/></Comforts></Settings>").rollback);
+}
+
 TEST(Comforts, ASettingThatCannotBeReadKeepsItsDefaultAndIsTold) {
   struct Case {
     const char* child;

@@ -9,8 +9,9 @@
 struct ScenarioTask;
 struct Task;
 
-// The most stops kept; the oldest goes when one more is kept.
-constexpr int kRollbackStops = 100;
+// The most stops kept: the one shown and the hundred before it, which the reader can step
+// back through; the oldest goes when one more is kept.
+constexpr int kRollbackStops = 101;
 
 // One stop kept: the bytes of its save, in a block of the engine's allocator.
 struct RollbackStop {

@@ -182,7 +182,7 @@ TEST(Rollback, TheKeysDoWhatTheyDidWithoutItAndLOpensTheBacklogWithIt) {
   }
 }
 
-// Back 1, 10 and 99 stops (the oldest of the hundred kept) and forward again, by the wheel and
+// Back 1, 10 and 100 stops (the oldest of those kept) and forward again, by the wheel and
 // the paging keys: each stop is exactly as it was first shown and saves exactly as a save taken
 // then. The global the stops raise is not stepped back, as a load does not.
 TEST(Rollback, StepsBackAndForthThroughTheLastHundredStopsExactlyAsTheyWereShown) {
@@ -199,7 +199,7 @@ TEST(Rollback, StepsBackAndForthThroughTheLastHundredStopsExactlyAsTheyWereShown
   const int seen = variable(play, "seen");
   const int oldest = kStops - kRollbackStops + 1;
   int at = kStops;
-  for (int steps : {1, 9, 89}) {
+  for (int steps : {1, 9, 90}) {
     for (int i = 0; i < steps; ++i) {
       (i % 2 ? pageUp : wheelUp)(play);
       --at;
@@ -207,6 +207,7 @@ TEST(Rollback, StepsBackAndForthThroughTheLastHundredStopsExactlyAsTheyWereShown
     }
     EXPECT_EQ(variable(play, "seen"), seen);
   }
+  ASSERT_EQ(at, kStops - 100);
   ASSERT_EQ(at, oldest);
   wheelUp(play);
   EXPECT_TRUE(stopShown(play) == shown[oldest]) << "nothing kept before the oldest";

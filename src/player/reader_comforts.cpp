@@ -140,7 +140,8 @@ void detach(ScenarioTask* data) { destroyReaderComforts(readerComforts(data)); }
 void messageShown(ScenarioTask* data, int entry) {
   ReaderComforts* c = readerComforts(data);
   uint32_t now = engineTicks();
-  backlogMessageShown(&c->backlog, messageText(data->script));
+  // A stop stepped back or forward to was read before: the backlog holds it already.
+  if (!c->rollback.stepping) backlogMessageShown(&c->backlog, messageText(data->script));
   noteRead(&c->readOn, data, entry);
   if (c->on.rollback) rollbackStopShown(&c->rollback);
   revealMessage(&c->pace, data, now, skipping(&c->readOn) && c->readOn.messageWasRead);

@@ -38,7 +38,9 @@ bool loadStop(Rollback* rollback, Task* task, int index) {
   ScenarioTask* data = scenarioData(task);
   const RollbackStop* stop = stopAt(rollback, index);
   if (loadLocalSaveFromMemory(data->script, stop->bytes, stop->size) != 0) return false;
+  rollback->stepping = true;
   ScenarioState reading = runLoadedBlock(data);
+  rollback->stepping = false;
   rollback->pending = false;
   rollback->position = index + 1;
   rollback->shownKept = true;

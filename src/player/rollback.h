@@ -29,6 +29,7 @@ struct Rollback {
   int count;
   int position;
   bool shownKept;
+  bool stepping;  // a kept stop's block runs: what it shows was seen before
   bool pending;  // a stop was shown and is kept at its first reading frame
 };
 

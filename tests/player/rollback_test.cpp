@@ -16,6 +16,7 @@
 #include "persistence/local_save.h"
 #include "play/pixels.h"
 #include "play/play_driver.h"
+#include "player/backlog.h"
 #include "player/reader_comforts.h"
 #include "player/rollback.h"
 #include "player/scenario_task.h"
@@ -244,6 +245,22 @@ TEST(Rollback, ReadingOnFromAnEarlierStopForgetsTheLaterOnes) {
   EXPECT_TRUE(stopShown(play) == shown[4]);
   wheelDown(play);
   EXPECT_TRUE(stopShown(play) == shown[4]);
+}
+
+// A stop stepped back or forward to was read already: the backlog does not list it again.
+TEST(Rollback, SteppingAddsNothingToTheBacklog) {
+  writeGame(numberedStops(4), "<rollback/><backlog/>");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  for (int i = 1; i < 4; ++i) play.press(SDLK_SPACE);
+  const Backlog* backlog = readerComforts(play.scenario())->backlog.backlog;
+  ASSERT_EQ(backlogCount(backlog), 4);
+  wheelUp(play);
+  pageUp(play);
+  wheelDown(play);
+  EXPECT_STREQ(messageText(play.scenario()->script), "Stop 3");
+  EXPECT_EQ(backlogCount(backlog), 4);
+  EXPECT_STREQ(backlogEntry(backlog, 3)->text, "Stop 4");
 }
 
 // A choice list stepped back to is a list to choose from again, and the new choice leads where

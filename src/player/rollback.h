@@ -30,7 +30,7 @@ struct Rollback {
   int position;
   bool shownKept;
   bool stepping;  // a kept stop's block runs: what it shows was seen before
-  bool pending;  // a stop was shown and is kept at its first reading frame
+  bool pending;   // a stop was shown and is kept at its first reading frame
 };
 
 // The story showed a stop the reader will see.

@@ -8,7 +8,7 @@ namespace {
 
 struct ComfortKey {
   int sym;
-  int group;
+  int group;  // the groups (a mask) that give the key or button
   int code;
 };
 
@@ -24,8 +24,8 @@ const ComfortKey kKeys[] = {
 
 const ComfortKey kButtons[] = {
     {SDL_BUTTON_MIDDLE, ComfortKeysHide, InputMiddleClick},
-    {SDL_BUTTON_WHEELUP, ComfortKeysBacklog, InputWheelUp},
-    {SDL_BUTTON_WHEELDOWN, ComfortKeysBacklog, InputWheelDown},
+    {SDL_BUTTON_WHEELUP, ComfortKeysBacklog | ComfortKeysSlots, InputWheelUp},
+    {SDL_BUTTON_WHEELDOWN, ComfortKeysBacklog | ComfortKeysSlots, InputWheelDown},
 };
 
 static_assert(sizeof kKeys / sizeof kKeys[0] <= kMaxExtraKeys, "the input holds every key");

@@ -31,6 +31,7 @@ enum ComfortKeys {
   ComfortKeysQuickSave = 4,  // F5 and F9
   ComfortKeysScale = 8,      // F10
   ComfortKeysSpeed = 16,     // keypad minus and plus, as - and =
+  ComfortKeysSlots = 32,     // the wheel, which turns the pages of the screen of the slots
 };
 
 // Hands the input the keys and buttons of the groups (a ComfortKeys mask) as its extra keys;

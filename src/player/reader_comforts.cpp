@@ -27,7 +27,7 @@ ReaderComforts* comfortsOf(Task* task) { return readerComforts(scenarioData(task
 
 bool anyOn(const Comforts& on) {
   return on.smoothText || on.clickMarker || on.textSpeed || on.backlog || on.skip || on.autoMode ||
-         on.hideWindow || on.quickSave || on.windowScale;
+         on.hideWindow || on.quickSave || on.windowScale || on.saveScreen;
 }
 
 int keyGroups(const Comforts& on) {
@@ -37,6 +37,7 @@ int keyGroups(const Comforts& on) {
   if (on.quickSave) groups |= ComfortKeysQuickSave;
   if (on.windowScale) groups |= ComfortKeysScale;
   if (on.textSpeed) groups |= ComfortKeysSpeed;
+  if (on.saveScreen) groups |= ComfortKeysSlots;
   return groups;
 }
 
@@ -47,6 +48,7 @@ void makeParts(ReaderComforts* c, LayerManager* manager) {
   if (c->on.backlog && !createBacklogView(&c->backlog, manager)) c->on.backlog = false;
   if (!startSkipAuto(&c->readOn, c->on)) c->on.skip = false;
   if (!createQuickSlot(&c->quick)) c->on.quickSave = false;
+  if (c->on.saveScreen && !createSaveScreen(&c->slots, c->on, manager)) c->on.saveScreen = false;
 }
 
 // The comfort keys of both reading states; true when one of them acted.
@@ -180,9 +182,21 @@ bool answerChoosing(Task* task) {
   return answerComfortKey(task, currentInput(), stateChoice, engineTicks());
 }
 
+// The picture the reader sees is kept before the menu dims it, for the saves of the screen.
+void menuOpening(ScenarioTask* data) {
+  ReaderComforts* c = readerComforts(data);
+  if (c->on.saveScreen) keepMenuPicture(&c->slots, scenarioLayers());
+}
+
+ScenarioState slotScreen(ScenarioTask* data, bool saving) {
+  if (!readerComforts(data)->on.saveScreen) return nullptr;
+  return saving ? stateOpenSaveScreen : stateOpenLoadScreen;
+}
+
 const ScenarioHooks kHooks = {
-    attach,  detach, messageShown, choicesShown, leaveStop,     choiceTaken,
-    loading, saved,  resume,       fading,       answerReading, answerChoosing,
+    attach,        detach,         messageShown, choicesShown, leaveStop,
+    choiceTaken,   loading,        saved,        resume,       fading,
+    answerReading, answerChoosing, menuOpening,  slotScreen,
 };
 
 }  // namespace
@@ -213,7 +227,20 @@ void destroyReaderComforts(ReaderComforts* comforts) {
   setComfortKeys(ComfortKeysNone);
   destroyBacklogView(&comforts->backlog);
   destroyQuickSlot(&comforts->quick);
+  if (comforts->on.saveScreen) destroySaveScreen(&comforts->slots);
   engineFree(comforts);
 }
 
 void stateBacklog(Task* task) { answerBacklog(&comfortsOf(task)->backlog, task); }
+
+void stateOpenSaveScreen(Task* task) {
+  openSaveScreen(&comfortsOf(task)->slots, task, true);
+  setTaskFrame(task, stateSlotScreen);
+}
+
+void stateOpenLoadScreen(Task* task) {
+  openSaveScreen(&comfortsOf(task)->slots, task, false);
+  setTaskFrame(task, stateSlotScreen);
+}
+
+void stateSlotScreen(Task* task) { answerSaveScreen(&comfortsOf(task)->slots, task); }

@@ -13,6 +13,7 @@
 #include "player/backlog_view.h"
 #include "player/message_reveal.h"
 #include "player/quick_slot.h"
+#include "player/save_screen.h"
 #include "player/skip_auto.h"
 #include "script/comforts.h"
 
@@ -27,6 +28,7 @@ struct ReaderComforts {
   SkipAuto readOn;      // skip and auto mode
   BacklogView backlog;  // the backlog
   QuickSlot quick;      // the quick slot
+  SaveScreen slots;     // the screen of the slots with their pictures
 };
 
 // The hooks by which the comforts extend the scenario task, for setScenarioHooks.
@@ -43,3 +45,8 @@ void destroyReaderComforts(ReaderComforts* comforts);
 
 // The state of the task while the backlog is open.
 void stateBacklog(Task* task);
+// The states that open the screen of the slots to save into or load from, and its state while
+// it shows.
+void stateOpenSaveScreen(Task* task);
+void stateOpenLoadScreen(Task* task);
+void stateSlotScreen(Task* task);

@@ -54,6 +54,9 @@ struct TextBox {
   int linesHeight;
   int full;
   int linesLeftOut;
+  // A picture drawn at the box's top-left corner under its lines (a save's, on the screen of
+  // the slots), owned; null: none, as for every box of a game that shows none.
+  SDL_Surface* picture;
 };
 
 TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t width,
@@ -66,6 +69,9 @@ void setText(LayerManager* manager, TextBox* box, const char* text);
 void addLine(LayerManager* manager, TextBox* box, const char* text);
 void clearTextBox(LayerManager* manager, TextBox* box);
 void setHighlight(LayerManager* manager, TextBox* box, int index);
+// Gives the box the picture to draw under its lines (null: none), which it frees with the old
+// one or itself; a picture larger than the box shows only what the box covers.
+void setTextBoxPicture(LayerManager* manager, TextBox* box, SDL_Surface* picture);
 int lineAt(const TextBox* box, int x, int y);
 void drawTextBoxes(LayerManager* manager, SDL_Surface* target);
 // Frees a box's lines and the box; the layer manager calls it for every box it owns.

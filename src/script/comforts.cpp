@@ -2,11 +2,13 @@
 // own elements, so a game written before the comforts existed is read exactly as it was.
 #include "script/comforts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "core/diagnostics.h"
 #include "core/number_text.h"
+#include "core/utf8_text.h"
 #include "resources/xml_query.h"
 #include "script/document_caps.h"
 
@@ -22,7 +24,7 @@ const Switch kSwitches[] = {
     {"textSpeed", &Comforts::textSpeed},   {"backlog", &Comforts::backlog},
     {"skip", &Comforts::skip},             {"auto", &Comforts::autoMode},
     {"hideWindow", &Comforts::hideWindow}, {"quickSave", &Comforts::quickSave},
-    {"windowScale", &Comforts::windowScale},
+    {"windowScale", &Comforts::windowScale}, {"saveScreen", &Comforts::saveScreen},
 };
 
 // A whole number in [low, high], blanks around it allowed.
@@ -81,8 +83,22 @@ void reportSetting(const DiagnosticSink* sink, xmlNodePtr node, const char* name
   reportTo(sink, DiagSettingSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
 }
 
+// A text of the comfort's element from its attribute, cut to the field at a character's start.
+void readText(xmlNodePtr node, const char* attribute, char* field, size_t size) {
+  const char* text = nodeAttribute(node, attribute);
+  if (!text) return;
+  size_t length = utf8WholeLength(text, std::min(std::strlen(text), size - 1));
+  std::memcpy(field, text, length);
+  field[length] = '\0';
+}
+
 void readSetting(Comforts* comforts, xmlNodePtr node, const char* name,
                  const DiagnosticSink* sink) {
+  if (std::strcmp(name, "saveScreen") == 0) {
+    readText(node, "save", comforts->saveHeading, sizeof comforts->saveHeading);
+    readText(node, "load", comforts->loadHeading, sizeof comforts->loadHeading);
+    return;
+  }
   const char* text = nodeText(node);
   if (!text) return;
   bool blank = text[std::strspn(text, " \t\r\n")] == '\0';
@@ -125,6 +141,8 @@ Comforts defaultComforts() {
   comforts.charactersPerSecond = 40;
   comforts.autoPause = 1500;
   comforts.scale = 1;
+  std::strcpy(comforts.saveHeading, "Save");
+  std::strcpy(comforts.loadHeading, "Load");
   return comforts;
 }
 

@@ -27,6 +27,9 @@ struct Comforts {
   bool quickSave;        // F5 saves into the quick slot, F9 loads it
   bool windowScale;      // F10 cycles the window through 1, 2 and 3 times 640x480
   int scale;             // the first scale, 1 by default
+  bool saveScreen;       // the slots shown with the picture and message of each save
+  char saveHeading[64];  // the heading of the slots to save into; "Save" by default
+  char loadHeading[64];  // the heading of the slots to load from; "Load" by default
 };
 
 // Every comfort off, with the default settings.

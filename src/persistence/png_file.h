@@ -9,8 +9,7 @@
 // The PNG of a width x height picture in an engineMalloc'd block (*out, *size); key, when not
 // null, names the transparent colour (three bytes). 0 when made, 1 when the size is not one a
 // PNG holds or memory is short (*out null then).
-int encodePng(const uint8_t* rgb, int width, int height, const uint8_t* key, char** out,
-              int* size);
+int encodePng(const uint8_t* rgb, int width, int height, const uint8_t* key, char** out, int* size);
 // Encodes the picture and puts it in place of path atomically, as a save is written; 0 when the
 // file now holds it, 1 when it could not be made or written (the previous file stays).
 int savePngFile(const char* path, const uint8_t* rgb, int width, int height);

@@ -144,8 +144,12 @@ void loading(ScenarioTask* data) {
 
 void saved(ScenarioTask* data) { saveReadSetIfChanged(&readerComforts(data)->readOn); }
 
-// Auto mode waits its whole pause anew.
-void resume(ScenarioTask* data) { readerComforts(data)->pace.restedAt = engineTicks(); }
+// Auto mode waits its whole pause anew; the picture kept for the menu's saves is let go.
+void resume(ScenarioTask* data) {
+  ReaderComforts* c = readerComforts(data);
+  c->pace.restedAt = engineTicks();
+  if (c->on.saveScreen) dropMenuPicture(&c->slots);
+}
 
 // Crossfades run at a frame a step while Ctrl skips.
 void fading(ScenarioTask* data) {
@@ -194,9 +198,8 @@ ScenarioState slotScreen(ScenarioTask* data, bool saving) {
 }
 
 const ScenarioHooks kHooks = {
-    attach,        detach,         messageShown, choicesShown, leaveStop,
-    choiceTaken,   loading,        saved,        resume,       fading,
-    answerReading, answerChoosing, menuOpening,  slotScreen,
+    attach, detach, messageShown, choicesShown,  leaveStop,      choiceTaken, loading,
+    saved,  resume, fading,       answerReading, answerChoosing, menuOpening, slotScreen,
 };
 
 }  // namespace

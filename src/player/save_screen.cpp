@@ -195,8 +195,7 @@ void loadFrom(SaveScreen* screen, Task* task, int slot) {
   (void)loadLocalSave(data->script, slot);
   data->returnState = runLoadedBlock(data);
   // The kept picture is of the screen before the load; a save made now would hold another.
-  if (screen->picture) SDL_FreeSurface(screen->picture);
-  screen->picture = nullptr;
+  dropMenuPicture(screen);
   buildPage(screen, task);
 }
 
@@ -259,15 +258,19 @@ bool createSaveScreen(SaveScreen* screen, const Comforts& on, LayerManager* mana
 void destroySaveScreen(SaveScreen* screen) {
   destroyTextBuffer(screen->text);
   destroyTextBuffer(screen->part);
-  if (screen->picture) SDL_FreeSurface(screen->picture);
+  dropMenuPicture(screen);
   screen->text = nullptr;
   screen->part = nullptr;
-  screen->picture = nullptr;
 }
 
 void keepMenuPicture(SaveScreen* screen, LayerManager* manager) {
   if (screen->picture) SDL_FreeSurface(screen->picture);
   screen->picture = manager ? shrinkPicture(screenSurface(manager), kSlotPictureFactor) : nullptr;
+}
+
+void dropMenuPicture(SaveScreen* screen) {
+  if (screen->picture) SDL_FreeSurface(screen->picture);
+  screen->picture = nullptr;
 }
 
 int writeSlotPicture(const SDL_Surface* picture, int slot) {

@@ -42,6 +42,8 @@ bool createSaveScreen(SaveScreen* screen, const Comforts& on, LayerManager* mana
 void destroySaveScreen(SaveScreen* screen);
 // Keeps the picture shown now, shrunk, for the saves of this opening of the menu.
 void keepMenuPicture(SaveScreen* screen, LayerManager* manager);
+// Lets the kept picture go once the menu has closed.
+void dropMenuPicture(SaveScreen* screen);
 // Writes the picture of the slot beside its save; 0 when written, 1 when it could not be (no
 // picture kept, short memory, a failed write), and the slot's old picture is then removed so
 // that it never stands beside a save it does not show.

@@ -5,6 +5,7 @@
 
 #include <SDL/SDL_image.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -15,8 +16,9 @@
 namespace {
 
 Uint32 pixelAt(const SDL_Surface* surface, int x, int y) {
-  const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
-  const uint8_t* p = row + x * surface->format->BytesPerPixel;
+  const auto* row =
+      static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+  const uint8_t* p = row + static_cast<ptrdiff_t>(x) * surface->format->BytesPerPixel;
   switch (surface->format->BytesPerPixel) {
     case 1:
       return *p;
@@ -30,22 +32,39 @@ Uint32 pixelAt(const SDL_Surface* surface, int x, int y) {
   }
 }
 
+// The red, green and blue of a pixel of the source; a 32-bit format that loses no bits is read
+// straight from its masks, which gives what SDL_GetRGB gives at a fraction of the cost.
+void channelsOf(const SDL_Surface* source, int x, int y, unsigned rgb[3]) {
+  const SDL_PixelFormat* f = source->format;
+  Uint32 value = pixelAt(source, x, y);
+  if (f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0) {
+    rgb[0] = (value & f->Rmask) >> f->Rshift;
+    rgb[1] = (value & f->Gmask) >> f->Gshift;
+    rgb[2] = (value & f->Bmask) >> f->Bshift;
+    return;
+  }
+  Uint8 r, g, b;
+  SDL_GetRGB(value, const_cast<SDL_PixelFormat*>(f), &r, &g, &b);
+  rgb[0] = r;
+  rgb[1] = g;
+  rgb[2] = b;
+}
+
 // The average of the square of side factor whose top-left pixel is (x, y), as a pixel of out.
 Uint32 averageOf(SDL_Surface* source, int x, int y, int factor, const SDL_PixelFormat* out) {
   unsigned sum[3] = {0, 0, 0};
   for (int dy = 0; dy < factor; ++dy) {
     for (int dx = 0; dx < factor; ++dx) {
-      Uint8 r, g, b;
-      SDL_GetRGB(pixelAt(source, x + dx, y + dy), source->format, &r, &g, &b);
-      sum[0] += r;
-      sum[1] += g;
-      sum[2] += b;
+      unsigned rgb[3];
+      channelsOf(source, x + dx, y + dy, rgb);
+      sum[0] += rgb[0];
+      sum[1] += rgb[1];
+      sum[2] += rgb[2];
     }
   }
   unsigned count = static_cast<unsigned>(factor * factor);
   auto mean = [count](unsigned total) { return static_cast<Uint8>((total + count / 2) / count); };
-  return SDL_MapRGB(const_cast<SDL_PixelFormat*>(out), mean(sum[0]), mean(sum[1]),
-                    mean(sum[2]));
+  return SDL_MapRGB(const_cast<SDL_PixelFormat*>(out), mean(sum[0]), mean(sum[1]), mean(sum[2]));
 }
 
 struct FileCloser {
@@ -67,7 +86,8 @@ SDL_Surface* shrinkPicture(SDL_Surface* source, int factor) {
     return nullptr;
   }
   for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(small->pixels) + y * small->pitch);
+    auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(small->pixels) +
+                                          static_cast<ptrdiff_t>(y) * small->pitch);
     for (int x = 0; x < width; ++x) {
       row[x] = averageOf(source, x * factor, y * factor, factor, small->format);
     }

@@ -45,16 +45,17 @@ std::string chunk(const std::string& type, const std::string& data) {
              crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
-// One red pixel: the signature, IHDR of 1x1 8-bit RGB, the one filtered row (filter 0, then
-// ff 00 00) in a zlib stream of level 6, and IEND.
+// Two pixels, red and then (fe, 01, 80): the signature, IHDR of 2x1 8-bit RGB, the one row
+// filtered by Sub (filter 1, ff 00 00, then each byte less its left neighbour: ff 01 80) in a
+// zlib stream of level 6, and IEND.
 TEST(PngFile, ATinyPictureHasTheBytesOfTheFormat) {
-  const std::string expected = std::string("\x89PNG\r\n\x1a\n", 8) +
-                               chunk("IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 13)) +
-                               chunk("IDAT", std::string("\x78\x9c\x63\xf8\xcf\xc0\x00\x00"
-                                                         "\x03\x01\x01\x00",
-                                                         12)) +
-                               chunk("IEND", "");
-  EXPECT_EQ(encoded({255, 0, 0}, 1, 1), expected);
+  const std::string expected =
+      std::string("\x89PNG\r\n\x1a\n", 8) +
+      chunk("IHDR", std::string("\0\0\0\2\0\0\0\1\x08\x02\0\0\0", 13)) +
+      chunk("IDAT",
+            std::string("\x78\x9c\x63\xfc\xcf\xc0\xf0\x9f\xb1\x01\x00\x09\x87\x02\x81", 15)) +
+      chunk("IEND", "");
+  EXPECT_EQ(encoded({255, 0, 0, 254, 1, 128}, 2, 1), expected);
 }
 
 TEST(PngFile, SdlImageReadsThePixelsAndTheKeyBack) {

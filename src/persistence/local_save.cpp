@@ -23,6 +23,7 @@
 #include "core/diagnostics.h"
 #include "core/engine_alloc.h"
 #include "core/library_faults.h"
+#include "core/utf8_text.h"
 #include "persistence/save_caps.h"
 #include "persistence/save_document.h"
 #include "persistence/save_file.h"
@@ -438,6 +439,34 @@ int readSaveNameFrom(ScriptContext* context, TextBuffer* out, const char* path) 
   }
   engineFree(name);
   return 0;
+}
+
+int readSaveMessageFrom(ScriptContext* context, TextBuffer* out, const char* path, int limit) {
+  if (!out) return 0;
+  textBufferSet(out, "");
+  if (!context || !path || limit <= 0) return 0;
+  // Streamed as the name is: the screen of the slots reads one message per slot shown.
+  static const char* const kMessagePath[] = {"LocalSave", "MessageList", "message"};
+  char* message = nullptr;
+  if (xmlStreamFirstText(path, localSaveCap(context), kMessagePath, 3, &message) == 0 && message) {
+    size_t length = std::strcspn(message, "\r\n");
+    if (length > static_cast<size_t>(limit)) length = static_cast<size_t>(limit);
+    message[utf8WholeLength(message, length)] = '\0';
+    textBufferSet(out, message);
+  }
+  engineFree(message);
+  return 0;
+}
+
+int readSaveMessage(ScriptContext* context, TextBuffer* out, int slot, int limit) {
+  if (!out) return 0;
+  char path[kPathSize];
+  slotPath(path, slot);
+  return readSaveMessageFrom(context, out, path, limit);
+}
+
+void slotPicturePath(char* path, int size, int slot) {
+  std::snprintf(path, static_cast<size_t>(size), "LocalSave%02d.png", slot);
 }
 
 // The numbered slots report nothing of the write.

@@ -20,6 +20,15 @@ int loadLocalSave(ScriptContext* context, int slot);
 // holds none; always 0.
 int readSaveName(ScriptContext* context, TextBuffer* out, int slot);
 
+// Sets out to the first line of the message the slot's save shows (the first choice of a
+// choice list), at most limit bytes of it cut at a character's start; empty when the slot holds
+// none. Always 0.
+int readSaveMessage(ScriptContext* context, TextBuffer* out, int slot, int limit);
+int readSaveMessageFrom(ScriptContext* context, TextBuffer* out, const char* path, int limit);
+
+// The path of the picture kept beside the slot's save: "LocalSave%02d.png" (size 32 holds it).
+void slotPicturePath(char* path, int size, int slot);
+
 // The same three for a save file of any name (the quick slot). Saving says what the write did:
 // 0 when the file now holds the save, 1 when it could not be made or written (the previous file
 // stays).

@@ -444,7 +444,7 @@ bool holdsBytes(int fd, const Bytes& bytes, Failure* failure) {
 }
 
 // Writes the bytes into the temporary file, makes sure all of it reached the disk, and reads
-// it back as the next start will.
+// it back as the next start will (a file of plain bytes, with no document, only byte for byte).
 bool writeAndCheck(xmlDocPtr document, const Bytes& bytes, int fd, Failure* failure) {
   if (!writeBytes(fd, bytes)) return failWithErrno(failure);
   struct stat status;
@@ -452,7 +452,7 @@ bool writeAndCheck(xmlDocPtr document, const Bytes& bytes, int fd, Failure* fail
   if (status.st_size != bytes.size) return failBecause(failure, "the file was written short");
   if (fsync(fd) != 0 || stepFails(SaveStepSync)) return failWithErrno(failure);
   if (!holdsBytes(fd, bytes, failure)) return false;
-  return readsBackAs(document, bytes.data, bytes.size, failure);
+  return !document || readsBackAs(document, bytes.data, bytes.size, failure);
 }
 
 // Flushes the directory entry of a finished rename.
@@ -470,7 +470,7 @@ bool syncDirectory(const std::string& directory, Failure* failure) {
 // document has been checked and the disk has room for all of it; a file that was longer is
 // cut to the new length after the write.
 bool writeInPlace(xmlDocPtr document, const Bytes& bytes, Descriptor* file, Failure* failure) {
-  if (!readsBackAs(document, bytes.data, bytes.size, failure)) return false;
+  if (document && !readsBackAs(document, bytes.data, bytes.size, failure)) return false;
   struct stat old;
   if (fstat(file->fd, &old) != 0) return failWithErrno(failure);
   int reserved = posix_fallocate(file->fd, 0, bytes.size);
@@ -530,6 +530,24 @@ int replaceFile(xmlDocPtr document, const Bytes& bytes, const char* path, std::s
   return done ? ReplacedByRename : ReplacedNot;
 }
 
+// Puts the bytes in place of path as every save is put there; document, when not null, is what
+// they must read back as.
+int replaceWithBytes(xmlDocPtr document, const Bytes& bytes, const char* path) {
+  std::string target;
+  Failure failure = {0, nullptr};
+  int replaced = replaceFile(document, bytes, path, &target, &failure);
+  if (replaced == ReplacedNot) {
+    reportFailure(path, failure, false);
+    return 1;
+  }
+  // A file written in place has no new directory entry to sync.
+  if (replaced == ReplacedByRename && !syncDirectory(directoryOf(target), &failure)) {
+    reportFailure(path, failure, true);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int saveDocumentAtomically(xmlDocPtr document, const char* path) {
@@ -538,7 +556,6 @@ int saveDocumentAtomically(xmlDocPtr document, const char* path) {
 
 int saveDocumentWithin(xmlDocPtr document, const char* path, long cap) {
   if (!document || !path || !*path) return 1;
-  std::string target;
   Failure failure = {0, nullptr};
   Bytes bytes;
   if (!serialize(document, &bytes, &failure)) {
@@ -551,17 +568,29 @@ int saveDocumentWithin(xmlDocPtr document, const char* path, long cap) {
     reportFailure(path, failure, false);
     return 1;
   }
-  int replaced = replaceFile(document, bytes, path, &target, &failure);
-  if (replaced == ReplacedNot) {
+  return replaceWithBytes(document, bytes, path);
+}
+
+int saveBytesAtomically(const char* data, int size, const char* path) {
+  if (!data || size <= 0 || !path || !*path) return 1;
+  Bytes bytes;
+  if (!growArrayOf(&bytes.data, &bytes.capacity, size, size)) {
+    Failure failure = {0, kNoMemory};
     reportFailure(path, failure, false);
     return 1;
   }
-  // A file written in place has no new directory entry to sync.
-  if (replaced == ReplacedByRename && !syncDirectory(directoryOf(target), &failure)) {
-    reportFailure(path, failure, true);
-    return 1;
-  }
-  return 0;
+  std::memcpy(bytes.data, data, static_cast<size_t>(size));
+  bytes.size = size;
+  return replaceWithBytes(nullptr, bytes, path);
+}
+
+int removeSaveFile(const char* path) {
+  if (!path || !*path) return 1;
+  // The name itself goes, never what a link there leads to.
+  struct stat found;
+  if (lstat(path, &found) != 0) return errno == ENOENT ? 0 : 1;
+  if (!S_ISREG(found.st_mode) && !S_ISLNK(found.st_mode)) return 1;
+  return unlink(path) == 0 ? 0 : 1;
 }
 
 int serializeDocument(xmlDocPtr document, char** bytes, int* size) {

@@ -32,6 +32,13 @@ int saveDocumentAtomically(xmlDocPtr document, const char* path);
 // The same for a kind of document that is read back only up to cap bytes: a document larger
 // than that is not written, and the save fails with the previous file in place.
 int saveDocumentWithin(xmlDocPtr document, const char* path, long cap);
+// The same for a file of plain bytes (a save's picture): size bytes in place of path, checked
+// byte for byte once on disk; 0 when they now stand there, 1 when any step failed (the
+// previous file stays).
+int saveBytesAtomically(const char* data, int size, const char* path);
+// Removes the file that path names in the working folder (a link there, never its target);
+// 0 when nothing stands there any more, 1 when it could not be removed or is no file.
+int removeSaveFile(const char* path);
 
 // Sets bytes (a block of the engine's allocator, for the caller to free with engineFree) and size
 // to the document as a save of it writes it into its file. 0, or 1 when memory is short, and

@@ -27,8 +27,8 @@ const ComfortKey kKeys[] = {
 
 const ComfortKey kButtons[] = {
     {SDL_BUTTON_MIDDLE, ComfortKeysHide, InputMiddleClick},
-    {SDL_BUTTON_WHEELUP, kPaging, InputWheelUp},
-    {SDL_BUTTON_WHEELDOWN, kPaging, InputWheelDown},
+    {SDL_BUTTON_WHEELUP, kPaging | ComfortKeysSlots, InputWheelUp},
+    {SDL_BUTTON_WHEELDOWN, kPaging | ComfortKeysSlots, InputWheelDown},
 };
 
 static_assert(sizeof kKeys / sizeof kKeys[0] <= kMaxExtraKeys, "the input holds every key");

@@ -33,6 +33,7 @@ enum ComfortKeys {
   ComfortKeysScale = 8,      // F10
   ComfortKeysSpeed = 16,     // keypad minus and plus, as - and =
   ComfortKeysRollback = 32,  // the wheel, PageUp and PageDown, as for the backlog
+  ComfortKeysSlots = 64,     // the wheel, which turns the pages of the screen of the slots
 };
 
 // Hands the input the keys and buttons of the groups (a ComfortKeys mask) as its extra keys;

@@ -31,7 +31,8 @@ ReaderComforts* comfortsOf(Task* task) { return readerComforts(scenarioData(task
 
 bool anyOn(const Comforts& on) {
   return on.smoothText || on.clickMarker || on.textSpeed || on.backlog || on.skip || on.autoMode ||
-         on.hideWindow || on.quickSave || on.windowScale || on.panel || on.rollback;
+         on.hideWindow || on.quickSave || on.windowScale || on.panel || on.rollback ||
+         on.saveScreen;
 }
 
 int keyGroups(const Comforts& on) {
@@ -42,6 +43,7 @@ int keyGroups(const Comforts& on) {
   if (on.windowScale) groups |= ComfortKeysScale;
   if (on.textSpeed) groups |= ComfortKeysSpeed;
   if (on.rollback) groups |= ComfortKeysRollback;
+  if (on.saveScreen) groups |= ComfortKeysSlots;
   return groups;
 }
 
@@ -52,6 +54,7 @@ void makeParts(ReaderComforts* c, LayerManager* manager) {
   if (c->on.backlog && !createBacklogView(&c->backlog, manager)) c->on.backlog = false;
   if (!startSkipAuto(&c->readOn, c->on)) c->on.skip = false;
   if (!createQuickSlot(&c->quick)) c->on.quickSave = false;
+  if (c->on.saveScreen && !createSaveScreen(&c->slots, c->on, manager)) c->on.saveScreen = false;
 }
 
 // The boxes the comforts show over the picture (the menu's, the backlog's) get the panel; a
@@ -176,8 +179,12 @@ void loading(ScenarioTask* data) {
 
 void saved(ScenarioTask* data) { saveReadSetIfChanged(&readerComforts(data)->readOn); }
 
-// Auto mode waits its whole pause anew.
-void resume(ScenarioTask* data) { readerComforts(data)->pace.restedAt = engineTicks(); }
+// Auto mode waits its whole pause anew; the picture kept for the menu's saves is let go.
+void resume(ScenarioTask* data) {
+  ReaderComforts* c = readerComforts(data);
+  c->pace.restedAt = engineTicks();
+  if (c->on.saveScreen) dropMenuPicture(&c->slots);
+}
 
 // Crossfades run at a frame a step while Ctrl skips.
 void fading(ScenarioTask* data) {
@@ -217,9 +224,20 @@ bool answerChoosing(Task* task) {
   return answerComfortKey(task, currentInput(), stateChoice, engineTicks());
 }
 
+// The picture the reader sees is kept before the menu dims it, for the saves of the screen.
+void menuOpening(ScenarioTask* data) {
+  ReaderComforts* c = readerComforts(data);
+  if (c->on.saveScreen) keepMenuPicture(&c->slots, scenarioLayers());
+}
+
+ScenarioState slotScreen(ScenarioTask* data, bool saving) {
+  if (!readerComforts(data)->on.saveScreen) return nullptr;
+  return saving ? stateOpenSaveScreen : stateOpenLoadScreen;
+}
+
 const ScenarioHooks kHooks = {
-    attach,  detach, messageShown, choicesShown, leaveStop,     choiceTaken,
-    loading, saved,  resume,       fading,       answerReading, answerChoosing,
+    attach, detach, messageShown, choicesShown,  leaveStop,      choiceTaken, loading,
+    saved,  resume, fading,       answerReading, answerChoosing, menuOpening, slotScreen,
 };
 
 }  // namespace
@@ -252,7 +270,20 @@ void destroyReaderComforts(ReaderComforts* comforts) {
   destroyBacklogView(&comforts->backlog);
   destroyQuickSlot(&comforts->quick);
   clearRollback(&comforts->rollback);
+  if (comforts->on.saveScreen) destroySaveScreen(&comforts->slots);
   engineFree(comforts);
 }
 
 void stateBacklog(Task* task) { answerBacklog(&comfortsOf(task)->backlog, task); }
+
+void stateOpenSaveScreen(Task* task) {
+  openSaveScreen(&comfortsOf(task)->slots, task, true);
+  setTaskFrame(task, stateSlotScreen);
+}
+
+void stateOpenLoadScreen(Task* task) {
+  openSaveScreen(&comfortsOf(task)->slots, task, false);
+  setTaskFrame(task, stateSlotScreen);
+}
+
+void stateSlotScreen(Task* task) { answerSaveScreen(&comfortsOf(task)->slots, task); }

@@ -14,6 +14,7 @@
 #include "player/message_reveal.h"
 #include "player/quick_slot.h"
 #include "player/rollback.h"
+#include "player/save_screen.h"
 #include "player/skip_auto.h"
 #include "script/comforts.h"
 
@@ -29,6 +30,7 @@ struct ReaderComforts {
   BacklogView backlog;  // the backlog
   QuickSlot quick;      // the quick slot
   Rollback rollback;    // the stops read, to step back and forth through
+  SaveScreen slots;     // the screen of the slots with their pictures
 };
 
 // The hooks by which the comforts extend the scenario task, for setScenarioHooks.
@@ -45,3 +47,8 @@ void destroyReaderComforts(ReaderComforts* comforts);
 
 // The state of the task while the backlog is open.
 void stateBacklog(Task* task);
+// The states that open the screen of the slots to save into or load from, and its state while
+// it shows.
+void stateOpenSaveScreen(Task* task);
+void stateOpenLoadScreen(Task* task);
+void stateSlotScreen(Task* task);

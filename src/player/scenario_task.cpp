@@ -197,6 +197,16 @@ void noteResume(ScenarioTask* data) {
   if (hooks && hooks->resume) hooks->resume(data);
 }
 
+void noteMenuOpening(ScenarioTask* data) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  if (hooks && hooks->menuOpening) hooks->menuOpening(data);
+}
+
+ScenarioState slotScreenFor(ScenarioTask* data, bool saving) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  return hooks && hooks->slotScreen ? hooks->slotScreen(data, saving) : nullptr;
+}
+
 // After an advance: its stop is shown, or, when a bound cut it short, it goes on by itself
 // from the next frame, with the text of the stop the reader has left taken away.
 void runBlockOrGoOn(Task* task) {

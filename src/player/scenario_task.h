@@ -67,6 +67,11 @@ struct ScenarioHooks {
   // The extensions' part of a reading state's frame; true when they took the frame.
   bool (*answerReading)(Task* task);
   bool (*answerChoosing)(Task* task);
+  // The system menu is about to dim the picture the reader sees.
+  void (*menuOpening)(ScenarioTask* data);
+  // The state that shows the slots to save into (saving) or to load from in place of the
+  // menu's own lists; null keeps the menu's lists.
+  ScenarioState (*slotScreen)(ScenarioTask* data, bool saving);
 };
 
 // Registers the hooks of the scenarios started from now on (null: none). The table must
@@ -102,6 +107,9 @@ void noteMessageShown(ScenarioTask* data, int entry);
 void noteChoicesShown(ScenarioTask* data);
 void noteSaved(ScenarioTask* data);
 void noteResume(ScenarioTask* data);
+void noteMenuOpening(ScenarioTask* data);
+// The extensions' state for the slots to save into or load from, or null for the menu's lists.
+ScenarioState slotScreenFor(ScenarioTask* data, bool saving);
 
 void stateRunBlock(Task* task);
 void stateWaitReader(Task* task);

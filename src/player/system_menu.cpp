@@ -143,6 +143,7 @@ void takeTopEntry(Task* task) {
 
 void stateOpenMenu(Task* task) {
   forgetFailedSave(task);
+  noteMenuOpening(scenarioData(task));
   fadeMenu(task, true);
   clearTextBox(scenarioLayers(), scenarioData(task)->menuBox);
   setTaskFrame(task, stateMenuFadeIn);
@@ -199,12 +200,20 @@ void stateCredit(Task* task) {
 }
 
 void stateBuildSaveList(Task* task) {
+  if (ScenarioState screen = slotScreenFor(scenarioData(task), true)) {
+    setTaskFrame(task, screen);
+    return;
+  }
   buildSlotList(task);
   setTaskFrame(task, stateSaveList);
 }
 
 void stateBuildLoadList(Task* task) {
   forgetFailedSave(task);
+  if (ScenarioState screen = slotScreenFor(scenarioData(task), false)) {
+    setTaskFrame(task, screen);
+    return;
+  }
   buildSlotList(task);
   setTaskFrame(task, stateLoadList);
 }

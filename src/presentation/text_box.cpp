@@ -384,6 +384,11 @@ void drawTextBox(LayerManager* manager, TextBox* box, SDL_Surface* target) {
     place = area;
     SDL_UpperBlit(manager->shadeSurface, &area, target, &place);
   }
+  if (box->picture) {
+    SDL_Rect part = {0, 0, box->width, box->height};
+    place = area;
+    SDL_UpperBlit(box->picture, &part, target, &place);
+  }
   LinePlace last = {};
   bool shown = false;
   forEachShownLine(box, [&](int i, SDL_Surface* line, int x, int y, const LinePlace& place) {
@@ -433,6 +438,7 @@ void destroyTextBox(TextBox* box) {
   engineFree(box->lineInfo);
   dropText(box);
   SDL_FreeSurface(box->panel);
+  if (box->picture) SDL_FreeSurface(box->picture);
   engineFree(box);
 }
 
@@ -537,6 +543,16 @@ void clearTextBox(LayerManager* manager, TextBox* box) {
 void setHighlight(LayerManager* manager, TextBox* box, int index) {
   if (!manager || !box) return;
   box->highlight = index;
+  markTextChanged(manager);
+}
+
+void setTextBoxPicture(LayerManager* manager, TextBox* box, SDL_Surface* picture) {
+  if (!manager || !box) {
+    if (picture) SDL_FreeSurface(picture);
+    return;
+  }
+  if (box->picture) SDL_FreeSurface(box->picture);
+  box->picture = picture;
   markTextChanged(manager);
 }
 

@@ -60,6 +60,9 @@ struct TextBox {
   int panelPadding;
   uint32_t panelColour;
   int panelOpacity;
+  // A picture drawn at the box's top-left corner under its lines (a save's, on the screen of
+  // the slots), owned; null: none, as for every box of a game that shows none.
+  SDL_Surface* picture;
 };
 
 TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t width,
@@ -71,12 +74,14 @@ int setTranslucent(LayerManager* manager, TextBox* box, int on);
 // Puts a panel behind the box: colour 0xRRGGBB at opacity 0 to 255, reaching padding pixels
 // beyond the box on every side, and following the box when its rectangle changes. 1 when the
 // box has its panel, 0 when it could not be made (the box is then drawn as before).
-int setTextBoxPanel(LayerManager* manager, TextBox* box, uint32_t colour, int opacity,
-                    int padding);
+int setTextBoxPanel(LayerManager* manager, TextBox* box, uint32_t colour, int opacity, int padding);
 void setText(LayerManager* manager, TextBox* box, const char* text);
 void addLine(LayerManager* manager, TextBox* box, const char* text);
 void clearTextBox(LayerManager* manager, TextBox* box);
 void setHighlight(LayerManager* manager, TextBox* box, int index);
+// Gives the box the picture to draw under its lines (null: none), which it frees with the old
+// one or itself; a picture larger than the box shows only what the box covers.
+void setTextBoxPicture(LayerManager* manager, TextBox* box, SDL_Surface* picture);
 int lineAt(const TextBox* box, int x, int y);
 void drawTextBoxes(LayerManager* manager, SDL_Surface* target);
 // Frees a box's lines and the box; the layer manager calls it for every box it owns.

@@ -2,11 +2,13 @@
 // own elements, so a game written before the comforts existed is read exactly as it was.
 #include "script/comforts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "core/diagnostics.h"
 #include "core/number_text.h"
+#include "core/utf8_text.h"
 #include "resources/xml_query.h"
 #include "script/document_caps.h"
 
@@ -29,6 +31,7 @@ const Switch kSwitches[] = {
     {"windowScale", &Comforts::windowScale},
     {"panel", &Comforts::panel},
     {"rollback", &Comforts::rollback},
+    {"saveScreen", &Comforts::saveScreen},
 };
 
 // A whole number in [low, high], blanks around it allowed.
@@ -107,8 +110,22 @@ void reportSetting(const DiagnosticSink* sink, xmlNodePtr node, const char* name
   reportTo(sink, DiagSettingSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
 }
 
+// A text of the comfort's element from its attribute, cut to the field at a character's start.
+void readText(xmlNodePtr node, const char* attribute, char* field, size_t size) {
+  const char* text = nodeAttribute(node, attribute);
+  if (!text) return;
+  size_t length = utf8WholeLength(text, std::min(std::strlen(text), size - 1));
+  std::memcpy(field, text, length);
+  field[length] = '\0';
+}
+
 void readSetting(Comforts* comforts, xmlNodePtr node, const char* name,
                  const DiagnosticSink* sink) {
+  if (std::strcmp(name, "saveScreen") == 0) {
+    readText(node, "save", comforts->saveHeading, sizeof comforts->saveHeading);
+    readText(node, "load", comforts->loadHeading, sizeof comforts->loadHeading);
+    return;
+  }
   const char* text = nodeText(node);
   if (!text) return;
   bool blank = text[std::strspn(text, " \t\r\n")] == '\0';
@@ -162,6 +179,8 @@ Comforts defaultComforts() {
   comforts.scale = 1;
   comforts.panelColour = 0x000000;
   comforts.panelOpacity = 176;
+  std::strcpy(comforts.saveHeading, "Save");
+  std::strcpy(comforts.loadHeading, "Load");
   return comforts;
 }
 

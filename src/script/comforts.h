@@ -31,6 +31,9 @@ struct Comforts {
   bool panel;               // a darker, padded panel behind the menu and the backlog
   uint32_t panelColour;     // 0xRRGGBB; black by default
   int panelOpacity;         // 0 (none) to 255 (opaque); 176 by default
+  bool saveScreen;          // the slots shown with the picture and message of each save
+  char saveHeading[64];     // the heading of the slots to save into; "Save" by default
+  char loadHeading[64];     // the heading of the slots to load from; "Load" by default
 };
 
 // Every comfort off, with the default settings.

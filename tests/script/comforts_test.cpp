@@ -134,4 +134,35 @@ TEST(Comforts, ThePanelTakesAColourAndAnOpacity) {
   }
 }
 
+// The screen of the slots takes its two headings from attributes, in English when absent; a
+// heading too long for its field is cut at a character's start.
+TEST(Comforts, TheSaveScreenTakesItsHeadingsFromItsAttributes) {
+  struct Case {
+    const char* element;
+    const char* save;
+    const char* load;
+  };
+  // 63 bytes fit: the first é would be cut in half there, and goes whole.
+  const std::string longHeading = std::string(62, 'x') + "\xc3\xa9\xc3\xa9";
+  const std::string element = "<saveScreen load=\"" + longHeading + "\"/>";
+  const std::string cut(62, 'x');
+  const Case cases[] = {
+      {"<saveScreen/>", "Save", "Load"},
+      {"<saveScreen save=\"Keep\" load=\"Return to\"/>", "Keep", "Return to"},
+      {"<saveScreen save=\"\xe4\xbf\x9d\xe5\xad\x98\"/>", "\xe4\xbf\x9d\xe5\xad\x98", "Load"},
+      {element.c_str(), "Save", cut.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    std::vector<HeardFinding> heard;
+    Comforts comforts = comfortsOf(
+        std::string("<Settings><Comforts>") + c.element + "</Comforts></Settings>", &heard);
+    EXPECT_TRUE(comforts.saveScreen);
+    EXPECT_STREQ(comforts.saveHeading, c.save);
+    EXPECT_STREQ(comforts.loadHeading, c.load);
+    EXPECT_TRUE(heard.empty());
+  }
+  EXPECT_FALSE(comfortsOf("<Settings><Comforts><backlog/></Comforts></Settings>").saveScreen);
+}
+
 }  // namespace

@@ -20,6 +20,9 @@ int loadLocalSave(ScriptContext* context, int slot);
 // holds none; always 0.
 int readSaveName(ScriptContext* context, TextBuffer* out, int slot);
 
+// True when the slot's file is there: saving into the slot would replace a save.
+bool slotHoldsSave(int slot);
+
 // The same three for a save file of any name (the quick slot). Saving says what the write did:
 // 0 when the file now holds the save, 1 when it could not be made or written (the previous file
 // stays).

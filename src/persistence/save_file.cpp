@@ -564,4 +564,9 @@ int saveDocumentWithin(xmlDocPtr document, const char* path, long cap) {
   return 0;
 }
 
+bool saveFileExists(const char* path) {
+  struct stat status = {};
+  return path && lstat(path, &status) == 0;
+}
+
 void failSaveFileStep(SaveFileStep step) { failingStep = step; }

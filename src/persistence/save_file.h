@@ -33,6 +33,9 @@ int saveDocumentAtomically(xmlDocPtr document, const char* path);
 // than that is not written, and the save fails with the previous file in place.
 int saveDocumentWithin(xmlDocPtr document, const char* path, long cap);
 
+// True when something stands at path (a file, a link, anything): a save there would replace it.
+bool saveFileExists(const char* path);
+
 // The steps of a save, for the test hook below.
 enum SaveFileStep {
   SaveStepNone = 0,

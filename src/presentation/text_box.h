@@ -61,6 +61,9 @@ TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t wid
 void setTextBoxRect(LayerManager* manager, TextBox* box, int16_t x, int16_t y, uint16_t width,
                     uint16_t height);
 int setTextBoxHidden(LayerManager* manager, TextBox* box, int hidden);
+// Draws the box after every other box from now on, so that it shows over them where they
+// overlap (the boxes are drawn newest first, each over the picture beneath it).
+void raiseTextBox(LayerManager* manager, TextBox* box);
 int setTranslucent(LayerManager* manager, TextBox* box, int on);
 void setText(LayerManager* manager, TextBox* box, const char* text);
 void addLine(LayerManager* manager, TextBox* box, const char* text);

@@ -7,6 +7,7 @@
 
 #include "core/diagnostics.h"
 #include "core/number_text.h"
+#include "core/utf8_text.h"
 #include "resources/xml_query.h"
 #include "script/document_caps.h"
 
@@ -22,8 +23,34 @@ const Switch kSwitches[] = {
     {"textSpeed", &Comforts::textSpeed},   {"backlog", &Comforts::backlog},
     {"skip", &Comforts::skip},             {"auto", &Comforts::autoMode},
     {"hideWindow", &Comforts::hideWindow}, {"quickSave", &Comforts::quickSave},
-    {"windowScale", &Comforts::windowScale},
+    {"windowScale", &Comforts::windowScale}, {"confirm", &Comforts::confirm},
 };
+
+struct ConfirmText {
+  const char* name;
+  char (ConfirmTexts::*text)[kComfortTextBytes];
+  const char* defaultText;
+};
+
+const ConfirmText kConfirmTexts[] = {
+    {"overwrite", &ConfirmTexts::overwrite, "Overwrite this save?"},
+    {"load", &ConfirmTexts::load, "Load this save? What has not been saved is lost."},
+    {"quit", &ConfirmTexts::quit, "Quit the game?"},
+    {"returnToStart", &ConfirmTexts::returnToStart,
+     "Return to the start? What has not been saved is lost."},
+    {"menuEntry", &ConfirmTexts::menuEntry, "Return to start"},
+};
+
+// Copies text into a comfort's text, cut back to a whole character when it is too long; false
+// when it was cut.
+bool copyComfortText(char (&to)[kComfortTextBytes], const char* text) {
+  size_t length = std::strlen(text);
+  bool whole = length < sizeof to;
+  if (!whole) length = utf8WholeLength(text, sizeof to - 1);
+  std::memcpy(to, text, length);
+  to[length] = '\0';
+  return whole;
+}
 
 // A whole number in [low, high], blanks around it allowed.
 bool readBounded(const char* text, int low, int high, int* out) {
@@ -81,8 +108,57 @@ void reportSetting(const DiagnosticSink* sink, xmlNodePtr node, const char* name
   reportTo(sink, DiagSettingSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
 }
 
+void reportAt(const DiagnosticSink* sink, xmlNodePtr node, const char* message) {
+  if (sink) reportTo(sink, DiagSettingSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
+}
+
+// One text of the confirm comfort from its element; an empty one keeps the default.
+void readConfirmText(ConfirmTexts* texts, xmlNodePtr node, const ConfirmText& entry,
+                     const DiagnosticSink* sink) {
+  const char* text = nodeText(node);
+  char message[200];
+  if (!text || text[std::strspn(text, " \t\r\n")] == '\0') {
+    std::snprintf(message, sizeof message, "Comforts/confirm/%s has no text: it is ignored",
+                  entry.name);
+    reportAt(sink, node, message);
+    return;
+  }
+  if (!copyComfortText(texts->*entry.text, text)) {
+    std::snprintf(message, sizeof message,
+                  "Comforts/confirm/%s is longer than %d bytes: the rest is left out", entry.name,
+                  kComfortTextBytes - 1);
+    reportAt(sink, node, message);
+  }
+}
+
+// The texts of the confirm comfort, one child element each.
+void readConfirmTexts(ConfirmTexts* texts, xmlNodePtr confirm, const DiagnosticSink* sink) {
+  for (xmlNodePtr node = confirm->children; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    const char* name = reinterpret_cast<const char*>(node->name);
+    const ConfirmText* found = nullptr;
+    for (const ConfirmText& entry : kConfirmTexts) {
+      if (std::strcmp(name, entry.name) == 0) found = &entry;
+    }
+    if (found) {
+      readConfirmText(texts, node, *found, sink);
+      continue;
+    }
+    char message[240];
+    std::snprintf(message, sizeof message,
+                  "Comforts/confirm/%.60s is ignored: confirm holds only overwrite, load, quit, "
+                  "returnToStart and menuEntry",
+                  name);
+    reportAt(sink, node, message);
+  }
+}
+
 void readSetting(Comforts* comforts, xmlNodePtr node, const char* name,
                  const DiagnosticSink* sink) {
+  if (std::strcmp(name, "confirm") == 0) {
+    readConfirmTexts(&comforts->confirmTexts, node, sink);
+    return;
+  }
   const char* text = nodeText(node);
   if (!text) return;
   bool blank = text[std::strspn(text, " \t\r\n")] == '\0';
@@ -125,6 +201,9 @@ Comforts defaultComforts() {
   comforts.charactersPerSecond = 40;
   comforts.autoPause = 1500;
   comforts.scale = 1;
+  for (const ConfirmText& entry : kConfirmTexts) {
+    (void)copyComfortText(comforts.confirmTexts.*entry.text, entry.defaultText);
+  }
   return comforts;
 }
 

@@ -11,6 +11,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_clock.h"
 #include "core/input.h"
+#include "core/main_loop.h"
 #include "core/scheduler.h"
 #include "player/comfort_keys.h"
 #include "player/hidden_window.h"
@@ -27,7 +28,7 @@ ReaderComforts* comfortsOf(Task* task) { return readerComforts(scenarioData(task
 
 bool anyOn(const Comforts& on) {
   return on.smoothText || on.clickMarker || on.textSpeed || on.backlog || on.skip || on.autoMode ||
-         on.hideWindow || on.quickSave || on.windowScale;
+         on.hideWindow || on.quickSave || on.windowScale || on.confirm;
 }
 
 int keyGroups(const Comforts& on) {
@@ -47,6 +48,46 @@ void makeParts(ReaderComforts* c, LayerManager* manager) {
   if (c->on.backlog && !createBacklogView(&c->backlog, manager)) c->on.backlog = false;
   if (!startSkipAuto(&c->readOn, c->on)) c->on.skip = false;
   if (!createQuickSlot(&c->quick)) c->on.quickSave = false;
+  if (c->on.confirm && !createConfirmBox(&c->confirm, manager)) c->on.confirm = false;
+}
+
+// The scenario task whose record data is; null when none is active.
+Task* taskOf(const ScenarioTask* data) {
+  for (Task* task = headTask(); task; task = task->next) {
+    if (task->state == TaskActive && task->userData == data) return task;
+  }
+  return nullptr;
+}
+
+// A yes to the question before quitting: the play ends after this frame, through the shutdown
+// the close button has always started.
+void endPlay(Task*) { requestProgramEnd(); }
+
+// What core's loop asks when the reader closes the window or presses Alt+F4: the question
+// shows in the next frame, over whatever state the task is in, and a no goes back to it.
+bool askToQuit(void* record) {
+  auto* data = static_cast<ScenarioTask*>(record);
+  Task* task = taskOf(data);
+  ReaderComforts* c = readerComforts(data);
+  if (!task || !c || !c->on.confirm) return false;
+  if (task->onFrame != stateQuitAsked) {
+    c->confirm.asked = task->onFrame;
+    setTaskFrame(task, stateQuitAsked);
+  }
+  return true;
+}
+
+const char* questionFor(const ConfirmTexts& texts, int act) {
+  switch (act) {
+    case ActOverwrite:
+      return texts.overwrite;
+    case ActLoad:
+      return texts.load;
+    case ActQuit:
+      return texts.quit;
+    default:
+      return texts.returnToStart;
+  }
 }
 
 // The comfort keys of both reading states; true when one of them acted.
@@ -180,9 +221,26 @@ bool answerChoosing(Task* task) {
   return answerComfortKey(task, currentInput(), stateChoice, engineTicks());
 }
 
+bool askReaderFirst(Task* task, int act, ScenarioState yes) {
+  ReaderComforts* c = comfortsOf(task);
+  if (!c->on.confirm) return false;
+  askConfirm(&c->confirm, task, questionFor(c->on.confirmTexts, act), yes, task->onFrame);
+  setTaskFrame(task, stateConfirm);
+  return true;
+}
+
+const char* startOverText(ScenarioTask* data) {
+  ReaderComforts* c = readerComforts(data);
+  return c->on.confirm ? c->on.confirmTexts.menuEntry : nullptr;
+}
+
+// The lists that save and load take no key pressed before the reader could see them.
+bool keepTypeAheadOut(ScenarioTask* data) { return readerComforts(data)->on.confirm; }
+
 const ScenarioHooks kHooks = {
-    attach,  detach, messageShown, choicesShown, leaveStop,     choiceTaken,
-    loading, saved,  resume,       fading,       answerReading, answerChoosing,
+    attach,        detach,         messageShown,   choicesShown,  leaveStop,
+    choiceTaken,   loading,        saved,          resume,        fading,
+    answerReading, answerChoosing, askReaderFirst, startOverText, keepTypeAheadOut,
 };
 
 }  // namespace
@@ -204,6 +262,7 @@ ReaderComforts* createReaderComforts(ScenarioTask* data, LayerManager* manager) 
   setComfortKeys(keyGroups(c->on));
   if (c->on.smoothText) setSmoothText(manager, c->on.smoothEdge, c->on.edgeColour);
   if (c->on.windowScale) startWindowScale(c->on.scale);
+  if (c->on.confirm) setQuitRequestHandler(askToQuit, data);
   return c;
 }
 
@@ -211,9 +270,21 @@ void destroyReaderComforts(ReaderComforts* comforts) {
   if (!comforts) return;
   finishSkipAuto(&comforts->readOn);
   setComfortKeys(ComfortKeysNone);
+  if (comforts->on.confirm) setQuitRequestHandler(nullptr, nullptr);
+  destroyConfirmBox(&comforts->confirm);
   destroyBacklogView(&comforts->backlog);
   destroyQuickSlot(&comforts->quick);
   engineFree(comforts);
 }
 
 void stateBacklog(Task* task) { answerBacklog(&comfortsOf(task)->backlog, task); }
+
+void stateConfirm(Task* task) { (void)answerConfirm(&comfortsOf(task)->confirm, task); }
+
+void stateQuitAsked(Task* task) {
+  LayerManager* manager = scenarioLayers();
+  if (manager && isTransitionActive(manager)) return;
+  ReaderComforts* c = comfortsOf(task);
+  askConfirm(&c->confirm, task, c->on.confirmTexts.quit, endPlay, c->confirm.asked);
+  setTaskFrame(task, stateConfirm);
+}

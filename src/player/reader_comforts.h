@@ -11,6 +11,7 @@
 #pragma once
 
 #include "player/backlog_view.h"
+#include "player/confirm_box.h"
 #include "player/message_reveal.h"
 #include "player/quick_slot.h"
 #include "player/skip_auto.h"
@@ -27,6 +28,7 @@ struct ReaderComforts {
   SkipAuto readOn;      // skip and auto mode
   BacklogView backlog;  // the backlog
   QuickSlot quick;      // the quick slot
+  ConfirmBox confirm;   // the question before an act that loses something
 };
 
 // The hooks by which the comforts extend the scenario task, for setScenarioHooks.
@@ -43,3 +45,8 @@ void destroyReaderComforts(ReaderComforts* comforts);
 
 // The state of the task while the backlog is open.
 void stateBacklog(Task* task);
+// The state of the task while a question of the confirm comfort is open.
+void stateConfirm(Task* task);
+// The state the task is put in when the reader asks to quit: once no crossfade runs, the
+// question shows over whatever the screen holds.
+void stateQuitAsked(Task* task);

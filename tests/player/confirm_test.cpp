@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/engine_context.h"
+#include "core/loop_sleep.h"
 #include "core/program.h"
 #include "core/stop_signals.h"
 #include "play/pixels.h"
@@ -24,6 +25,7 @@
 #include "script/containers.h"
 #include "script/execution.h"
 #include "script/script_context.h"
+#include "support/fault_sweep.h"
 #include "support/files.h"
 #include "support/images.h"
 
@@ -429,6 +431,42 @@ TEST(ConfirmOn, AStopSignalAsksNothing) {
   // The flag goes down again for the tests that follow.
   catchStopSignals();
   restoreStopSignals();
+}
+
+void noWait(int) {}
+
+// Short memory while the comfort is made or a question is asked switches the comfort off or
+// loses a line of the question; the play goes on, and a question asked is answered.
+TEST(ConfirmShortMemory, AFailureSwitchesTheComfortOffOrLosesALineAndThePlayGoesOn) {
+  writeGame("<confirm/>");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  setIdleWaitFunction(noWait);
+  ScenarioTask* data = play.scenario();
+  auto* original = data->extras;
+  FaultsOff faultsOff;
+  forEachFault([&](FaultSource source, FaultMode mode) {
+    SweepResult result = sweepFaults(
+        source, mode,
+        [&](long) {
+          data->extras = createReaderComforts(data, scenarioLayers());
+          if (!data->extras || !readerComforts(data)->on.confirm) return;
+          play.close();
+          play.press(SDLK_ESCAPE);
+        },
+        [&](long nth, bool) {
+          ASSERT_TRUE(play.running()) << faultSourceName(source) << " " << nth;
+          ASSERT_EQ(play.scenarioState(), stateWaitReader)
+              << faultSourceName(source) << " " << nth << " " << faultModeName(mode);
+          destroyReaderComforts(readerComforts(data));
+          data->extras = original;
+        });
+    EXPECT_TRUE(result.finished) << faultSourceName(source) << " " << faultModeName(mode);
+    EXPECT_GT(result.failedRuns, 2) << faultSourceName(source) << " " << faultModeName(mode);
+  });
+  setIdleWaitFunction(nullptr);
+  play.press(SDLK_SPACE);
+  EXPECT_EQ(message(play), "Two");
 }
 
 }  // namespace

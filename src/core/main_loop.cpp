@@ -12,7 +12,15 @@ namespace {
 
 constexpr Uint32 kAltMask = KMOD_LALT | KMOD_RALT;
 
-MainLoop loop = {nullptr, 0, SDL_SetVideoMode, {-1, 0, 0, 0, nullptr}, {false, false, 0, 0}};
+MainLoop loop = {
+    nullptr, 0,    SDL_SetVideoMode, {-1, 0, 0, 0, nullptr}, {false, false, 0, 0}, nullptr,
+    nullptr, false};
+
+// A request to quit: the registered handler may take it, otherwise the loop ends.
+int quitRequested() {
+  if (loop.quitHandler && loop.quitHandler(loop.quitData)) return 0;
+  return 1;
+}
 
 // Alt counts as held when it is held now or was held when the key went down. The events one
 // pump reads are all handled with the modifiers as the last of them left them, so a quick
@@ -62,7 +70,15 @@ void resetMainLoop(MainLoop* reset) {
   reset->fullScreenOn = 0;
   resetLoopSleep(&reset->sleep);
   clearModeChangeMotion(&reset->modeChangeMotion);
+  reset->endRequested = false;
 }
+
+void setQuitRequestHandler(QuitRequestHandler handler, void* data) {
+  loop.quitHandler = handler;
+  loop.quitData = handler ? data : nullptr;
+}
+
+void requestProgramEnd() { loop.endRequested = true; }
 
 int mainLoopStep() {
   bool eventsSeen = false;
@@ -77,7 +93,7 @@ int mainLoopStep() {
   noteFrameRun(&loop.sleep);
   if (!loop.fullScreenOn && requestedWindowScale() != windowScale()) applyWindowScale(&loop);
   if (eventsSeen) clearInput();
-  if (engineAbsent() || stopRequested()) return 1;
+  if (engineAbsent() || stopRequested() || loop.endRequested) return 1;
   sleepBeforeNextPass(&loop.sleep);
   return 0;
 }
@@ -94,7 +110,7 @@ int dispatchEvent(const SDL_Event& event) {
       handleButtonDown(event.button);
       break;
     case SDL_QUIT:
-      return 1;
+      return quitRequested();
     case SDL_VIDEOEXPOSE:
       presentPicture(&loop, true);
       break;

@@ -484,6 +484,12 @@ int loadLocalSave(ScriptContext* context, int slot) {
   return loadLocalSaveFrom(context, path);
 }
 
+bool slotHoldsSave(int slot) {
+  char path[kPathSize];
+  slotPath(path, slot);
+  return saveFileExists(path);
+}
+
 int readSaveName(ScriptContext* context, TextBuffer* out, int slot) {
   if (!context || !out) return 0;
   char path[kPathSize];

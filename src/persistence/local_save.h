@@ -29,6 +29,9 @@ int readSaveMessageFrom(ScriptContext* context, TextBuffer* out, const char* pat
 // The path of the picture kept beside the slot's save: "LocalSave%02d.png" (size 32 holds it).
 void slotPicturePath(char* path, int size, int slot);
 
+// True when the slot's file is there: saving into the slot would replace a save.
+bool slotHoldsSave(int slot);
+
 // The same three for a save file of any name (the quick slot). Saving says what the write did:
 // 0 when the file now holds the save, 1 when it could not be made or written (the previous file
 // stays).

@@ -606,4 +606,9 @@ int serializeDocument(xmlDocPtr document, char** bytes, int* size) {
   return 0;
 }
 
+bool saveFileExists(const char* path) {
+  struct stat status = {};
+  return path && lstat(path, &status) == 0;
+}
+
 void failSaveFileStep(SaveFileStep step) { failingStep = step; }

@@ -45,6 +45,9 @@ int removeSaveFile(const char* path);
 // bytes is then null.
 int serializeDocument(xmlDocPtr document, char** bytes, int* size);
 
+// True when something stands at path (a file, a link, anything): a save there would replace it.
+bool saveFileExists(const char* path);
+
 // The steps of a save, for the test hook below.
 enum SaveFileStep {
   SaveStepNone = 0,

@@ -12,6 +12,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_clock.h"
 #include "core/input.h"
+#include "core/main_loop.h"
 #include "core/scheduler.h"
 #include "player/comfort_keys.h"
 #include "player/hidden_window.h"
@@ -32,7 +33,7 @@ ReaderComforts* comfortsOf(Task* task) { return readerComforts(scenarioData(task
 bool anyOn(const Comforts& on) {
   return on.smoothText || on.clickMarker || on.textSpeed || on.backlog || on.skip || on.autoMode ||
          on.hideWindow || on.quickSave || on.windowScale || on.panel || on.rollback ||
-         on.saveScreen;
+         on.saveScreen || on.confirm;
 }
 
 int keyGroups(const Comforts& on) {
@@ -55,6 +56,10 @@ void makeParts(ReaderComforts* c, LayerManager* manager) {
   if (!startSkipAuto(&c->readOn, c->on)) c->on.skip = false;
   if (!createQuickSlot(&c->quick)) c->on.quickSave = false;
   if (c->on.saveScreen && !createSaveScreen(&c->slots, c->on, manager)) c->on.saveScreen = false;
+  if (c->on.confirm && !createConfirmBox(&c->confirm, manager)) c->on.confirm = false;
+  // The screen of the slots asks before it overwrites or loads, as the menu's lists do.
+  c->slots.takeConfirmed = c->on.confirm ? stateSlotScreenTake : nullptr;
+  c->slots.pending = -1;
 }
 
 // The boxes the comforts show over the picture (the menu's, the backlog's) get the panel; a
@@ -71,6 +76,45 @@ void putPanels(ReaderComforts* c, ScenarioTask* data, LayerManager* manager) {
 bool openBacklogFrom(Task* task, ScenarioState from) {
   if (openBacklog(&comfortsOf(task)->backlog, task, from)) setTaskFrame(task, stateBacklog);
   return true;
+}
+
+// The scenario task whose record data is; null when none is active.
+Task* taskOf(const ScenarioTask* data) {
+  for (Task* task = headTask(); task; task = task->next) {
+    if (task->state == TaskActive && task->userData == data) return task;
+  }
+  return nullptr;
+}
+
+// A yes to the question before quitting: the play ends after this frame, through the shutdown
+// the close button has always started.
+void endPlay(Task*) { requestProgramEnd(); }
+
+// What core's loop asks when the reader closes the window or presses Alt+F4: the question
+// shows in the next frame, over whatever state the task is in, and a no goes back to it.
+bool askToQuit(void* record) {
+  auto* data = static_cast<ScenarioTask*>(record);
+  Task* task = taskOf(data);
+  ReaderComforts* c = readerComforts(data);
+  if (!task || !c || !c->on.confirm) return false;
+  if (task->onFrame != stateQuitAsked) {
+    c->confirm.asked = task->onFrame;
+    setTaskFrame(task, stateQuitAsked);
+  }
+  return true;
+}
+
+const char* questionFor(const ConfirmTexts& texts, int act) {
+  switch (act) {
+    case ActOverwrite:
+      return texts.overwrite;
+    case ActLoad:
+      return texts.load;
+    case ActQuit:
+      return texts.quit;
+    default:
+      return texts.returnToStart;
+  }
 }
 
 // The comfort keys of both reading states; true when one of them acted.
@@ -235,9 +279,26 @@ ScenarioState slotScreen(ScenarioTask* data, bool saving) {
   return saving ? stateOpenSaveScreen : stateOpenLoadScreen;
 }
 
+bool askReaderFirst(Task* task, int act, ScenarioState yes) {
+  ReaderComforts* c = comfortsOf(task);
+  if (!c->on.confirm) return false;
+  askConfirm(&c->confirm, task, questionFor(c->on.confirmTexts, act), yes, task->onFrame);
+  setTaskFrame(task, stateConfirm);
+  return true;
+}
+
+const char* startOverText(ScenarioTask* data) {
+  ReaderComforts* c = readerComforts(data);
+  return c->on.confirm ? c->on.confirmTexts.menuEntry : nullptr;
+}
+
+// The lists that save and load take no key pressed before the reader could see them.
+bool keepTypeAheadOut(ScenarioTask* data) { return readerComforts(data)->on.confirm; }
+
 const ScenarioHooks kHooks = {
-    attach, detach, messageShown, choicesShown,  leaveStop,      choiceTaken, loading,
-    saved,  resume, fading,       answerReading, answerChoosing, menuOpening, slotScreen,
+    attach,      detach,     messageShown,   choicesShown,  leaveStop,        choiceTaken,
+    loading,     saved,      resume,         fading,        answerReading,    answerChoosing,
+    menuOpening, slotScreen, askReaderFirst, startOverText, keepTypeAheadOut,
 };
 
 }  // namespace
@@ -260,6 +321,7 @@ ReaderComforts* createReaderComforts(ScenarioTask* data, LayerManager* manager) 
   if (c->on.smoothText) setSmoothText(manager, c->on.smoothEdge, c->on.edgeColour);
   if (c->on.panel) putPanels(c, data, manager);
   if (c->on.windowScale) startWindowScale(c->on.scale);
+  if (c->on.confirm) setQuitRequestHandler(askToQuit, data);
   return c;
 }
 
@@ -267,6 +329,8 @@ void destroyReaderComforts(ReaderComforts* comforts) {
   if (!comforts) return;
   finishSkipAuto(&comforts->readOn);
   setComfortKeys(ComfortKeysNone);
+  if (comforts->on.confirm) setQuitRequestHandler(nullptr, nullptr);
+  destroyConfirmBox(&comforts->confirm);
   destroyBacklogView(&comforts->backlog);
   destroyQuickSlot(&comforts->quick);
   clearRollback(&comforts->rollback);
@@ -278,12 +342,28 @@ void stateBacklog(Task* task) { answerBacklog(&comfortsOf(task)->backlog, task);
 
 void stateOpenSaveScreen(Task* task) {
   openSaveScreen(&comfortsOf(task)->slots, task, true);
-  setTaskFrame(task, stateSlotScreen);
+  setTaskFrame(task, typeAheadIgnored(scenarioData(task)) ? stateSlotScreenShown : stateSlotScreen);
 }
 
 void stateOpenLoadScreen(Task* task) {
   openSaveScreen(&comfortsOf(task)->slots, task, false);
-  setTaskFrame(task, stateSlotScreen);
+  setTaskFrame(task, typeAheadIgnored(scenarioData(task)) ? stateSlotScreenShown : stateSlotScreen);
 }
 
 void stateSlotScreen(Task* task) { answerSaveScreen(&comfortsOf(task)->slots, task); }
+
+// With the confirm comfort the screen's first frame reads no key: one typed while the menu
+// faded in was pressed before the reader could see the slots.
+void stateSlotScreenShown(Task* task) { setTaskFrame(task, stateSlotScreen); }
+
+void stateSlotScreenTake(Task* task) { takePendingSlot(&comfortsOf(task)->slots, task); }
+
+void stateConfirm(Task* task) { (void)answerConfirm(&comfortsOf(task)->confirm, task); }
+
+void stateQuitAsked(Task* task) {
+  LayerManager* manager = scenarioLayers();
+  if (manager && isTransitionActive(manager)) return;
+  ReaderComforts* c = comfortsOf(task);
+  askConfirm(&c->confirm, task, c->on.confirmTexts.quit, endPlay, c->confirm.asked);
+  setTaskFrame(task, stateConfirm);
+}

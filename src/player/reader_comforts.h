@@ -11,6 +11,7 @@
 #pragma once
 
 #include "player/backlog_view.h"
+#include "player/confirm_box.h"
 #include "player/message_reveal.h"
 #include "player/quick_slot.h"
 #include "player/rollback.h"
@@ -31,6 +32,7 @@ struct ReaderComforts {
   QuickSlot quick;      // the quick slot
   Rollback rollback;    // the stops read, to step back and forth through
   SaveScreen slots;     // the screen of the slots with their pictures
+  ConfirmBox confirm;   // the question before an act that loses something
 };
 
 // The hooks by which the comforts extend the scenario task, for setScenarioHooks.
@@ -52,3 +54,12 @@ void stateBacklog(Task* task);
 void stateOpenSaveScreen(Task* task);
 void stateOpenLoadScreen(Task* task);
 void stateSlotScreen(Task* task);
+// The screen's first frame when keys typed ahead are kept out, and the state that takes the slot
+// the reader said yes to.
+void stateSlotScreenShown(Task* task);
+void stateSlotScreenTake(Task* task);
+// The state of the task while a question of the confirm comfort is open.
+void stateConfirm(Task* task);
+// The state the task is put in when the reader asks to quit: once no crossfade runs, the
+// question shows over whatever the screen holds.
+void stateQuitAsked(Task* task);

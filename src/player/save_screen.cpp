@@ -199,12 +199,22 @@ void loadFrom(SaveScreen* screen, Task* task, int slot) {
   buildPage(screen, task);
 }
 
-void take(SaveScreen* screen, Task* task, int slot) {
+void takeNow(SaveScreen* screen, Task* task, int slot) {
   if (screen->saving) {
     saveInto(screen, task, slot);
   } else {
     loadFrom(screen, task, slot);
   }
+}
+
+// A slot that holds a save is overwritten or loaded only after the reader says yes, when the
+// extensions ask first; an empty slot loses nothing.
+void take(SaveScreen* screen, Task* task, int slot) {
+  if (screen->takeConfirmed && slotHoldsSave(slot)) {
+    screen->pending = slot;
+    if (askFirst(task, screen->saving ? ActOverwrite : ActLoad, screen->takeConfirmed)) return;
+  }
+  takeNow(screen, task, slot);
 }
 
 void closeScreen(SaveScreen* screen, Task* task) {
@@ -332,4 +342,9 @@ void answerSaveScreen(SaveScreen* screen, Task* task) {
       expireFailedSave(screen, task);
       break;
   }
+}
+
+void takePendingSlot(SaveScreen* screen, Task* task) {
+  if (screen->pending >= 0) takeNow(screen, task, screen->pending);
+  screen->pending = -1;
 }

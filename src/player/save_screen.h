@@ -34,6 +34,10 @@ struct SaveScreen {
   int page;
   int cursor;  // the slot highlighted; -1: none
   bool saving;
+  // The state that takes the pending slot once the reader has said yes to overwriting or
+  // loading it (null: nothing is asked first), and that slot.
+  void (*takeConfirmed)(Task* task);
+  int pending;
 };
 
 // Makes the boxes of the screen, hidden, and its buffers; false when memory is short, and the
@@ -53,3 +57,5 @@ int writeSlotPicture(const SDL_Surface* picture, int slot);
 void openSaveScreen(SaveScreen* screen, Task* task, bool saving);
 // One frame of the screen: the reader's keys and pointer.
 void answerSaveScreen(SaveScreen* screen, Task* task);
+// Saves into or loads the slot the reader was asked about, after a yes.
+void takePendingSlot(SaveScreen* screen, Task* task);

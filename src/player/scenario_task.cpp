@@ -207,6 +207,21 @@ ScenarioState slotScreenFor(ScenarioTask* data, bool saving) {
   return hooks && hooks->slotScreen ? hooks->slotScreen(data, saving) : nullptr;
 }
 
+bool askFirst(Task* task, int act, ScenarioState yes) {
+  const ScenarioHooks* hooks = hooksOf(scenarioData(task));
+  return hooks && hooks->askFirst && hooks->askFirst(task, act, yes);
+}
+
+const char* startOverEntry(ScenarioTask* data) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  return hooks && hooks->startOverEntry ? hooks->startOverEntry(data) : nullptr;
+}
+
+bool typeAheadIgnored(ScenarioTask* data) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  return hooks && hooks->ignoreTypeAhead && hooks->ignoreTypeAhead(data);
+}
+
 // After an advance: its stop is shown, or, when a bound cut it short, it goes on by itself
 // from the next frame, with the text of the stop the reader has left taken away.
 void runBlockOrGoOn(Task* task) {
@@ -285,4 +300,12 @@ void stateChoice(Task* task) {
     default:
       break;
   }
+}
+
+void stateStartOver(Task* task) {
+  ScenarioTask* data = scenarioData(task);
+  const ScenarioHooks* hooks = hooksOf(data);
+  if (hooks && hooks->leaveStop) hooks->leaveStop(data);
+  restartScript(data->script);
+  runBlockOrGoOn(task);
 }

@@ -40,6 +40,14 @@ struct ScenarioTask {
   void* extras;                // the record the hooks made for this play; null: no hook runs
 };
 
+// The acts a reader might regret, which the extensions may ask about before they happen.
+enum ScenarioAct {
+  ActOverwrite = 0,  // a save replaces the one in its slot
+  ActLoad = 1,       // a save is loaded: what was read since the last save is lost
+  ActQuit = 2,       // the play ends
+  ActStartOver = 3,  // the story begins again from its first file
+};
+
 // The moments of the play at which the extensions act, and the frames they may take. Every
 // slot may be null. A play whose attach made no record calls none of the others, so it plays
 // exactly as a game without extensions always has.
@@ -72,6 +80,14 @@ struct ScenarioHooks {
   // The state that shows the slots to save into (saving) or to load from in place of the
   // menu's own lists; null keeps the menu's lists.
   ScenarioState (*slotScreen)(ScenarioTask* data, bool saving);
+  // An act (ScenarioAct) is about to happen: true when the extensions ask the reader first,
+  // and then carry it out with yes on a yes, or on a no put the task back in the state it is
+  // in now, with nothing changed. False: the caller acts at once.
+  bool (*askFirst)(Task* task, int act, ScenarioState yes);
+  // The text of the top menu's entry that begins the story again; null: the menu has none.
+  const char* (*startOverEntry)(ScenarioTask* data);
+  // True when a slot list must answer only input that arrives once it is on the screen.
+  bool (*ignoreTypeAhead)(ScenarioTask* data);
 };
 
 // Registers the hooks of the scenarios started from now on (null: none). The table must
@@ -110,6 +126,12 @@ void noteResume(ScenarioTask* data);
 void noteMenuOpening(ScenarioTask* data);
 // The extensions' state for the slots to save into or load from, or null for the menu's lists.
 ScenarioState slotScreenFor(ScenarioTask* data, bool saving);
+// What the extensions make of an act about to happen (askFirst); false when there are none.
+bool askFirst(Task* task, int act, ScenarioState yes);
+// The extensions' entry of the top menu that begins the story again, or null.
+const char* startOverEntry(ScenarioTask* data);
+// Whether the extensions keep input typed ahead from the slot lists; false when there are none.
+bool typeAheadIgnored(ScenarioTask* data);
 
 void stateRunBlock(Task* task);
 void stateWaitReader(Task* task);
@@ -118,3 +140,6 @@ void stateFadeThenAdvance(Task* task);
 // reaches is shown as any other.
 void stateAdvanceOn(Task* task);
 void stateChoice(Task* task);
+// Begins the story again from its first file, as a "reset" statement does, and shows its
+// first stop as any other.
+void stateStartOver(Task* task);

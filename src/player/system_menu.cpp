@@ -11,6 +11,10 @@
 // runs the block of commands that rebuilds the saved screen behind the dimmed menu, which
 // stays open: the reader sees the loaded picture through it and closes the menu to go on from
 // the loaded stop.
+//
+// What extends the play may ask the reader first before a save replaces another or a save is
+// loaded (askFirst), add an entry that begins the story again, and keep keys typed before a
+// slot list showed from it: the list then lets its first frame pass without reading input.
 #include "player/system_menu.h"
 
 #include <cstdint>
@@ -29,7 +33,8 @@
 
 namespace {
 
-enum TopEntry { TopSave = 0, TopLoad = 1, TopCredit = 2, kTopEntries = 3 };
+enum TopEntry { TopSave = 0, TopLoad = 1, TopCredit = 2, TopStartOver = 3 };
+constexpr int kTopEntries = 3;    // the menu's own; the extensions may add the one to start over
 constexpr int kMenuTextSave = 2;  // the menu texts of the top entries follow in this order
 
 Settings* settingsOf(Task* task) { return scriptSettings(scenarioData(task)->script); }
@@ -38,6 +43,10 @@ Settings* settingsOf(Task* task) { return scriptSettings(scenarioData(task)->scr
 constexpr uint32_t kFailureShownFor = 2000;
 
 void forgetFailedSave(Task* task) { scenarioData(task)->failedSave = {-1, 0}; }
+
+int topEntryCount(Task* task) {
+  return startOverEntry(scenarioData(task)) ? kTopEntries + 1 : kTopEntries;
+}
 
 bool fadeRunning() {
   LayerManager* manager = scenarioLayers();
@@ -101,6 +110,31 @@ void saveSlot(Task* task, int slot) {
   setTaskFrame(task, stateBuildSaveList);
 }
 
+// The slot at the cursor, once the reader said yes to the question about it.
+void saveAtCursor(Task* task) { saveSlot(task, scenarioData(task)->menuCursor); }
+
+// Loads the slot; the menu stays open over the loaded screen.
+void loadSlot(Task* task, int slot) {
+  ScenarioTask* data = scenarioData(task);
+  // A missing or broken slot changes nothing, and the block of the last stop runs again.
+  (void)loadLocalSave(data->script, slot);
+  data->returnState = runLoadedBlock(data);
+}
+
+void loadAtCursor(Task* task) { loadSlot(task, scenarioData(task)->menuCursor); }
+
+// The menu closes, and the story begins again once it has.
+void startOver(Task* task) {
+  scenarioData(task)->returnState = stateStartOver;
+  fadeMenu(task, false);
+  setTaskFrame(task, stateMenuFadeOut);
+}
+
+// The first frame of a slot list when the extensions keep typed-ahead input from it: what that
+// frame's input holds may have been pressed before the list could be seen.
+void stateSaveListShown(Task* task) { setTaskFrame(task, stateSaveList); }
+void stateLoadListShown(Task* task) { setTaskFrame(task, stateLoadList); }
+
 // The slot lists answer like any list; the result is the slot to act on, or -1.
 int answerSlotList(Task* task) {
   ScenarioTask* data = scenarioData(task);
@@ -134,6 +168,9 @@ void takeTopEntry(Task* task) {
       setTaskFrame(task, stateCredit);
       break;
     }
+    case TopStartOver:
+      if (!askFirst(task, ActStartOver, startOver)) startOver(task);
+      break;
     default:
       break;
   }
@@ -161,13 +198,15 @@ void stateBuildTopMenu(Task* task) {
   for (int entry = 0; entry < kTopEntries; ++entry) {
     addLine(manager, data->menuBox, menuText(settingsOf(task), kMenuTextSave + entry));
   }
+  const char* startOverText = startOverEntry(data);
+  if (startOverText) addLine(manager, data->menuBox, startOverText);
   data->menuCursor = -1;
   setTaskFrame(task, stateTopMenu);
 }
 
 void stateTopMenu(Task* task) {
   ScenarioTask* data = scenarioData(task);
-  switch (answerList(data->menuBox, &data->menuCursor, kTopEntries, currentInput())) {
+  switch (answerList(data->menuBox, &data->menuCursor, topEntryCount(task), currentInput())) {
     case ListTake:
       takeTopEntry(task);
       break;
@@ -205,7 +244,7 @@ void stateBuildSaveList(Task* task) {
     return;
   }
   buildSlotList(task);
-  setTaskFrame(task, stateSaveList);
+  setTaskFrame(task, typeAheadIgnored(scenarioData(task)) ? stateSaveListShown : stateSaveList);
 }
 
 void stateBuildLoadList(Task* task) {
@@ -215,7 +254,7 @@ void stateBuildLoadList(Task* task) {
     return;
   }
   buildSlotList(task);
-  setTaskFrame(task, stateLoadList);
+  setTaskFrame(task, typeAheadIgnored(scenarioData(task)) ? stateLoadListShown : stateLoadList);
 }
 
 // The cursor stays on the slot but the rebuilt list shows no highlight, so a second Return
@@ -223,7 +262,7 @@ void stateBuildLoadList(Task* task) {
 void stateSaveList(Task* task) {
   int slot = answerSlotList(task);
   if (slot >= 0) {
-    saveSlot(task, slot);
+    if (!slotHoldsSave(slot) || !askFirst(task, ActOverwrite, saveAtCursor)) saveSlot(task, slot);
   } else if (task->onFrame == stateSaveList) {
     expireFailedSave(task);
   }
@@ -232,8 +271,6 @@ void stateSaveList(Task* task) {
 void stateLoadList(Task* task) {
   int slot = answerSlotList(task);
   if (slot < 0) return;
-  ScenarioTask* data = scenarioData(task);
-  // A missing or broken slot changes nothing, and the block of the last stop runs again.
-  (void)loadLocalSave(data->script, slot);
-  data->returnState = runLoadedBlock(data);
+  if (slotHoldsSave(slot) && askFirst(task, ActLoad, loadAtCursor)) return;
+  loadSlot(task, slot);
 }

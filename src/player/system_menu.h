@@ -1,6 +1,7 @@
-// The system menu: save into a numbered slot, load one, or read the credit text. It opens over
-// the story when the reader cancels while a message or a choice list is shown, dims the
-// picture and shows its entries in the menu box. Its states are states of the scenario task.
+// The system menu: save into a numbered slot, load one, read the credit text, or (when what
+// extends the play offers it) begin the story again. It opens over the story when the reader
+// cancels while a message or a choice list is shown, dims the picture and shows its entries in
+// the menu box. Its states are states of the scenario task.
 #pragma once
 
 struct Task;

@@ -474,6 +474,22 @@ int setTextBoxPanel(LayerManager* manager, TextBox* box, uint32_t colour, int op
   return made ? 1 : 0;
 }
 
+void raiseTextBox(LayerManager* manager, TextBox* box) {
+  if (!manager || !box || !box->next) return;
+  if (box->previous) {
+    box->previous->next = box->next;
+  } else {
+    manager->textBoxList = box->next;
+  }
+  box->next->previous = box->previous;
+  TextBox* last = box->next;
+  while (last->next) last = last->next;
+  last->next = box;
+  box->previous = last;
+  box->next = nullptr;
+  markTextChanged(manager);
+}
+
 int setTranslucent(LayerManager* manager, TextBox* box, int on) {
   if (!manager || !box) return 0;
   box->translucent = on;

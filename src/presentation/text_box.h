@@ -70,6 +70,9 @@ TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t wid
 void setTextBoxRect(LayerManager* manager, TextBox* box, int16_t x, int16_t y, uint16_t width,
                     uint16_t height);
 int setTextBoxHidden(LayerManager* manager, TextBox* box, int hidden);
+// Draws the box after every other box from now on, so that it shows over them where they
+// overlap (the boxes are drawn newest first, each over the picture beneath it).
+void raiseTextBox(LayerManager* manager, TextBox* box);
 int setTranslucent(LayerManager* manager, TextBox* box, int on);
 // Puts a panel behind the box: colour 0xRRGGBB at opacity 0 to 255, reaching padding pixels
 // beyond the box on every side, and following the box when its rectangle changes. 1 when the

@@ -32,7 +32,34 @@ const Switch kSwitches[] = {
     {"panel", &Comforts::panel},
     {"rollback", &Comforts::rollback},
     {"saveScreen", &Comforts::saveScreen},
+    {"confirm", &Comforts::confirm},
 };
+
+struct ConfirmText {
+  const char* name;
+  char (ConfirmTexts::*text)[kComfortTextBytes];
+  const char* defaultText;
+};
+
+const ConfirmText kConfirmTexts[] = {
+    {"overwrite", &ConfirmTexts::overwrite, "Overwrite this save?"},
+    {"load", &ConfirmTexts::load, "Load this save? What has not been saved is lost."},
+    {"quit", &ConfirmTexts::quit, "Quit the game?"},
+    {"returnToStart", &ConfirmTexts::returnToStart,
+     "Return to the start? What has not been saved is lost."},
+    {"menuEntry", &ConfirmTexts::menuEntry, "Return to start"},
+};
+
+// Copies text into a comfort's text, cut back to a whole character when it is too long; false
+// when it was cut.
+bool copyComfortText(char (&to)[kComfortTextBytes], const char* text) {
+  size_t length = std::strlen(text);
+  bool whole = length < sizeof to;
+  if (!whole) length = utf8WholeLength(text, sizeof to - 1);
+  std::memcpy(to, text, length);
+  to[length] = '\0';
+  return whole;
+}
 
 // A whole number in [low, high], blanks around it allowed.
 bool readBounded(const char* text, int low, int high, int* out) {
@@ -119,11 +146,60 @@ void readText(xmlNodePtr node, const char* attribute, char* field, size_t size) 
   field[length] = '\0';
 }
 
+void reportAt(const DiagnosticSink* sink, xmlNodePtr node, const char* message) {
+  if (sink) reportTo(sink, DiagSettingSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
+}
+
+// One text of the confirm comfort from its element; an empty one keeps the default.
+void readConfirmText(ConfirmTexts* texts, xmlNodePtr node, const ConfirmText& entry,
+                     const DiagnosticSink* sink) {
+  const char* text = nodeText(node);
+  char message[200];
+  if (!text || text[std::strspn(text, " \t\r\n")] == '\0') {
+    std::snprintf(message, sizeof message, "Comforts/confirm/%s has no text: it is ignored",
+                  entry.name);
+    reportAt(sink, node, message);
+    return;
+  }
+  if (!copyComfortText(texts->*entry.text, text)) {
+    std::snprintf(message, sizeof message,
+                  "Comforts/confirm/%s is longer than %d bytes: the rest is left out", entry.name,
+                  kComfortTextBytes - 1);
+    reportAt(sink, node, message);
+  }
+}
+
+// The texts of the confirm comfort, one child element each.
+void readConfirmTexts(ConfirmTexts* texts, xmlNodePtr confirm, const DiagnosticSink* sink) {
+  for (xmlNodePtr node = confirm->children; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    const char* name = reinterpret_cast<const char*>(node->name);
+    const ConfirmText* found = nullptr;
+    for (const ConfirmText& entry : kConfirmTexts) {
+      if (std::strcmp(name, entry.name) == 0) found = &entry;
+    }
+    if (found) {
+      readConfirmText(texts, node, *found, sink);
+      continue;
+    }
+    char message[240];
+    std::snprintf(message, sizeof message,
+                  "Comforts/confirm/%.60s is ignored: confirm holds only overwrite, load, quit, "
+                  "returnToStart and menuEntry",
+                  name);
+    reportAt(sink, node, message);
+  }
+}
+
 void readSetting(Comforts* comforts, xmlNodePtr node, const char* name,
                  const DiagnosticSink* sink) {
   if (std::strcmp(name, "saveScreen") == 0) {
     readText(node, "save", comforts->saveHeading, sizeof comforts->saveHeading);
     readText(node, "load", comforts->loadHeading, sizeof comforts->loadHeading);
+    return;
+  }
+  if (std::strcmp(name, "confirm") == 0) {
+    readConfirmTexts(&comforts->confirmTexts, node, sink);
     return;
   }
   const char* text = nodeText(node);
@@ -181,6 +257,9 @@ Comforts defaultComforts() {
   comforts.panelOpacity = 176;
   std::strcpy(comforts.saveHeading, "Save");
   std::strcpy(comforts.loadHeading, "Load");
+  for (const ConfirmText& entry : kConfirmTexts) {
+    (void)copyComfortText(comforts.confirmTexts.*entry.text, entry.defaultText);
+  }
   return comforts;
 }
 

@@ -11,6 +11,20 @@ struct DiagnosticSink;
 
 enum SmoothTextEdge { EdgeNone = 0, EdgeShadow = 1, EdgeOutline = 2 };
 
+// The most bytes a text of a comfort keeps, its end included; a longer one is cut back to a
+// whole character.
+constexpr int kComfortTextBytes = 256;
+
+// What the confirm comfort asks and the top menu's entry it adds, each an element under
+// "confirm".
+struct ConfirmTexts {
+  char overwrite[kComfortTextBytes];      // before a save replaces the one in its slot
+  char load[kComfortTextBytes];           // before a save is loaded
+  char quit[kComfortTextBytes];           // before the window closes
+  char returnToStart[kComfortTextBytes];  // before the story begins again
+  char menuEntry[kComfortTextBytes];      // the top menu's entry that begins it again
+};
+
 struct Comforts {
   bool smoothText;          // anti-aliased glyphs
   int smoothEdge;           // SmoothTextEdge: "shadow" or "outline", each with an optional colour
@@ -34,6 +48,9 @@ struct Comforts {
   bool saveScreen;          // the slots shown with the picture and message of each save
   char saveHeading[64];     // the heading of the slots to save into; "Save" by default
   char loadHeading[64];     // the heading of the slots to load from; "Load" by default
+  // A yes/no question before an act that loses something, and what it asks.
+  bool confirm;
+  ConfirmTexts confirmTexts;
 };
 
 // Every comfort off, with the default settings.

@@ -322,8 +322,9 @@ bool mayGoOn(const ScriptContext* context) {
          allowance.scan >= kEvaluationScanLimit && blockCount(context) < kAdvanceBlockLimit;
 }
 
-// Executes statements with the bounds anew until one stops or a bound is reached.
-void runStatements(ScriptContext* context) {
+// Executes statements with the bounds anew until one stops or a bound is reached; first, when
+// asked, what a "reset" statement does, within the same bounds.
+void runStatements(ScriptContext* context, bool resetFirst = false) {
   context->allowance = AdvanceAllowance{true,
                                         kAdvanceStatementLimit,
                                         kAdvanceLoadLimit,
@@ -331,6 +332,7 @@ void runStatements(ScriptContext* context) {
                                         kAdvanceFileByteLimit,
                                         startupLogOn(),
                                         false};
+  if (resetFirst) resetScript(context);
   int result = StepContinue;
   while (result == StepContinue && mayGoOn(context)) {
     --context->allowance.statements;
@@ -416,6 +418,15 @@ int advance(ScriptContext* context) {
   stringListClear(context->blockArguments);
   forgetOrigins(context);
   runStatements(context);
+  return 0;
+}
+
+int restartScript(ScriptContext* context) {
+  if (!context) return 0;
+  stringListClear(context->blockNames);
+  stringListClear(context->blockArguments);
+  forgetOrigins(context);
+  runStatements(context, true);
   return 0;
 }
 

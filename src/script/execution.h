@@ -40,6 +40,10 @@ ArgumentSplit splitChoiceText(const char* text);
 // (blockCutShort then says so): the block holds what was gathered so far, and advanceOn goes
 // on from there.
 int advance(ScriptContext* context);
+// Begins the scenario again from the first statement of "start", as a "reset" statement does
+// (the locals and the status texts cleared, the globals kept, the block clearing every layer,
+// the music and the sound), and executes statements until one stops, as advance does; always 0.
+int restartScript(ScriptContext* context);
 // Goes on with an advance that returned at one of its bounds, with the bounds anew, keeping
 // what its block gathered: each entry that a later one replaces (the same layer, the music,
 // the sound, the mask, the caption, the translucency, the rectangle) is dropped first, so the

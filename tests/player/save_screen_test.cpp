@@ -393,4 +393,70 @@ TEST_F(SaveScreenTest, ShortMemoryLosesAPictureOrALineAndThePlayGoesOn) {
   EXPECT_EQ(play_.scenarioState(), stateWaitReader);
 }
 
+// With the confirm comfort the screen asks before it overwrites or loads a slot that holds a
+// save, as the menu's lists do: no keeps the file and the story, yes acts. An empty slot is
+// saved into at once.
+TEST_F(SaveScreenTest, WithConfirmAFullSlotIsOverwrittenOrLoadedOnlyAfterAYes) {
+  start(3, "<saveScreen/><confirm/>");
+  openMenu();
+  openSlots(0);
+  play_.frames(1);  // the screen's first frame reads no key
+  play_.press(SDLK_DOWN);
+  play_.press(SDLK_RETURN);
+  play_.frames(2);
+  ASSERT_EQ(play_.scenarioState(), stateSlotScreen);
+  const std::string first = readFile("LocalSave00.xml");
+  ASSERT_FALSE(first.empty());
+  play_.press(SDLK_ESCAPE);
+  play_.frames(1);
+  play_.press(SDLK_ESCAPE);
+  play_.wait(1000);
+  play_.press(SDLK_SPACE);
+  ASSERT_STREQ(messageText(play_.scenario()->script), "Two");
+  openMenu();
+  openSlots(0);
+  play_.frames(1);  // the screen's first frame reads no key
+  play_.press(SDLK_DOWN);
+  play_.press(SDLK_RETURN);
+  ASSERT_EQ(play_.scenarioState(), stateConfirm);
+  play_.press(SDLK_ESCAPE);  // no
+  EXPECT_EQ(play_.scenarioState(), stateSlotScreen);
+  EXPECT_EQ(readFile("LocalSave00.xml"), first);
+  play_.press(SDLK_RETURN);
+  ASSERT_EQ(play_.scenarioState(), stateConfirm);
+  play_.press(SDLK_LEFT);
+  play_.press(SDLK_RETURN);  // yes
+  play_.frames(2);
+  EXPECT_EQ(play_.scenarioState(), stateSlotScreen);
+  EXPECT_NE(readFile("LocalSave00.xml"), first);
+  // Loading the slot back asks too; no leaves the story at "Two".
+  play_.press(SDLK_ESCAPE);
+  play_.frames(2);
+  openSlots(1);
+  play_.frames(1);
+  play_.press(SDLK_DOWN);
+  play_.press(SDLK_RETURN);
+  ASSERT_EQ(play_.scenarioState(), stateConfirm);
+  play_.press(SDLK_ESCAPE);
+  EXPECT_EQ(play_.scenarioState(), stateSlotScreen);
+  EXPECT_STREQ(messageText(play_.scenario()->script), "Two");
+}
+
+// Keys typed while the screen comes up write no slot with the confirm comfort on; without it the
+// third Down already highlights the first slot, and Return saves into it.
+TEST_F(SaveScreenTest, WithConfirmKeysTypedAheadWriteNoSlot) {
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    std::filesystem::remove("LocalSave00.xml");
+    start(3, confirm ? "<saveScreen/><confirm/>" : "<saveScreen/>");
+    openMenu();
+    play_.press(SDLK_DOWN);
+    play_.press(SDLK_RETURN);  // SAVE: the screen comes up over the next two frames
+    for (SDLKey key : {SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}) play_.press(key);
+    play_.frames(2);
+    EXPECT_EQ(fileExists("LocalSave00.xml"), !confirm);
+    play_.quit();
+  }
+}
+
 }  // namespace

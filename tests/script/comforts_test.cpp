@@ -24,7 +24,8 @@ Comforts comfortsOf(const std::string& document, std::vector<HeardFinding>* hear
 
 bool anyOn(const Comforts& c) {
   return c.smoothText || c.clickMarker || c.textSpeed || c.backlog || c.skip || c.autoMode ||
-         c.hideWindow || c.quickSave || c.windowScale || c.panel;
+         c.hideWindow || c.quickSave || c.windowScale || c.panel ||
+         c.confirm;
 }
 
 TEST(Comforts, AGameThatAsksForNoneGetsNone) {
@@ -163,6 +164,42 @@ TEST(Comforts, TheSaveScreenTakesItsHeadingsFromItsAttributes) {
     EXPECT_TRUE(heard.empty());
   }
   EXPECT_FALSE(comfortsOf("<Settings><Comforts><backlog/></Comforts></Settings>").saveScreen);
+}
+
+// The confirm comfort's texts are its children; each one missing keeps its English default, and
+// a text too long for the record is cut back to a whole character.
+TEST(Comforts, TheConfirmTextsComeFromItsChildrenWithEnglishDefaults) {
+  Comforts plain = comfortsOf("<Settings><Comforts><confirm/></Comforts></Settings>");
+  EXPECT_TRUE(plain.confirm);
+  EXPECT_STREQ(plain.confirmTexts.overwrite, "Overwrite this save?");
+  EXPECT_STREQ(plain.confirmTexts.load, "Load this save? What has not been saved is lost.");
+  EXPECT_STREQ(plain.confirmTexts.quit, "Quit the game?");
+  EXPECT_STREQ(plain.confirmTexts.returnToStart,
+               "Return to the start? What has not been saved is lost.");
+  EXPECT_STREQ(plain.confirmTexts.menuEntry, "Return to start");
+  EXPECT_FALSE(comfortsOf("<Settings><Comforts><backlog/></Comforts></Settings>").confirm);
+
+  std::vector<HeardFinding> heard;
+  std::string longText(kComfortTextBytes - 2, 'a');
+  longText += "\xC3\xA9";  // an accented letter across the last byte the record keeps
+  Comforts c = comfortsOf(
+      "<Settings><Comforts>\n<confirm>\n<overwrite>Replace it?</overwrite>\n"
+      "<load>Go back?</load><quit>Leave?</quit><returnToStart>Again?</returnToStart>\n"
+      "<menuEntry>" +
+          longText +
+          "</menuEntry>\n<quit/>\n<yes>Sure</yes>\n"
+          "</confirm></Comforts></Settings>",
+      &heard);
+  EXPECT_STREQ(c.confirmTexts.overwrite, "Replace it?");
+  EXPECT_STREQ(c.confirmTexts.load, "Go back?");
+  EXPECT_STREQ(c.confirmTexts.quit, "Leave?");  // the empty one after it keeps the text
+  EXPECT_STREQ(c.confirmTexts.returnToStart, "Again?");
+  EXPECT_EQ(std::string(c.confirmTexts.menuEntry), std::string(kComfortTextBytes - 2, 'a'));
+  ASSERT_EQ(heard.size(), 3u);  // the cut text, the empty quit and the unknown yes
+  EXPECT_EQ(heard[0].line, 5);
+  EXPECT_EQ(heard[1].line, 6);
+  EXPECT_EQ(heard[2].line, 7);
+  for (const HeardFinding& finding : heard) EXPECT_EQ(finding.code, DiagSettingSkipped);
 }
 
 }  // namespace

@@ -115,10 +115,19 @@ void PlayDriver::hold(int modifiers) { SDL_SetModState(static_cast<SDLMod>(modif
 void PlayDriver::quit() {
   if (!running_) return;
   SDL_SetModState(KMOD_NONE);
+  // Nobody is asked: the play's own end writes what it keeps and takes the handler away.
+  setQuitRequestHandler(nullptr, nullptr);
   SDL_Event event = {};
   event.type = SDL_QUIT;
   push(event);
   while (running_) frames(1);
+}
+
+void PlayDriver::close() {
+  SDL_Event event = {};
+  event.type = SDL_QUIT;
+  push(event);
+  frames(1);
 }
 
 Rgb PlayDriver::screenPixel(int x, int y) const {

@@ -36,8 +36,13 @@ class PlayDriver {
   void move(int x, int y);
   // Holds modifiers (for example Shift) for the following passes; KMOD_NONE releases them.
   void hold(int modifiers);
-  // Ends the game as the window's close button would, with the full shutdown.
+  // Ends the game as the window's close button does in a game that asks nothing first, with
+  // the full shutdown: a game that would ask (the confirm comfort) ends without the question,
+  // as after a stop signal.
   void quit();
+  // The window's close button as the reader presses it, and one pass: a game without the
+  // confirm comfort ends, one with it asks first.
+  void close();
 
   // The finished picture of the layer manager at (x, y).
   Rgb screenPixel(int x, int y) const;

@@ -131,7 +131,8 @@ SDL_Surface* loadSlotPicture(const char* path, long cap, int width, int height) 
     bool fits = stream && readImageHeader(stream, &w, &h) == ImageHeaderRead &&
                 w <= static_cast<uint32_t>(width) && h <= static_cast<uint32_t>(height);
     if (fits) picture = IMG_Load_RW(stream, 0);
-    if (stream) SDL_FreeRW(stream);
+    // A stream of SDL's own is released by its close, which frees it.
+    if (stream) SDL_RWclose(stream);
   }
   engineFree(bytes);
   if (picture && (picture->w > width || picture->h > height)) {

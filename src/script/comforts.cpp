@@ -32,6 +32,7 @@ const Switch kSwitches[] = {
     {"panel", &Comforts::panel},
     {"rollback", &Comforts::rollback},
     {"saveScreen", &Comforts::saveScreen},
+    {"quickMenu", &Comforts::quickMenu},
 };
 
 // A whole number in [low, high], blanks around it allowed.
@@ -110,17 +111,39 @@ void reportSetting(const DiagnosticSink* sink, xmlNodePtr node, const char* name
   reportTo(sink, DiagSettingSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
 }
 
-// A text of the comfort's element from its attribute, cut to the field at a character's start.
-void readText(xmlNodePtr node, const char* attribute, char* field, size_t size) {
-  const char* text = nodeAttribute(node, attribute);
-  if (!text) return;
+// Copies text into a field of size bytes, cut at a character's start.
+void copyText(const char* text, char* field, size_t size) {
   size_t length = utf8WholeLength(text, std::min(std::strlen(text), size - 1));
   std::memcpy(field, text, length);
   field[length] = '\0';
 }
 
+// A text of the comfort's element from its attribute, cut to the field at a character's start.
+void readText(xmlNodePtr node, const char* attribute, char* field, size_t size) {
+  const char* text = nodeAttribute(node, attribute);
+  if (text) copyText(text, field, size);
+}
+
+// Every attribute of the quick menu's element is a word of it; which attributes name words is
+// the quick menu's to know, so that a new word needs no change here.
+void readQuickMenuTexts(xmlNodePtr node, Comforts* comforts) {
+  for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+    const char* name = reinterpret_cast<const char*>(attribute->name);
+    const char* text = nodeAttribute(node, name);
+    if (!text || std::strlen(name) >= sizeof comforts->quickMenuTexts[0].name) continue;
+    if (comforts->quickMenuTextCount == kQuickMenuTexts) return;
+    ComfortText& word = comforts->quickMenuTexts[comforts->quickMenuTextCount++];
+    copyText(name, word.name, sizeof word.name);
+    copyText(text, word.text, sizeof word.text);
+  }
+}
+
 void readSetting(Comforts* comforts, xmlNodePtr node, const char* name,
                  const DiagnosticSink* sink) {
+  if (std::strcmp(name, "quickMenu") == 0) {
+    readQuickMenuTexts(node, comforts);
+    return;
+  }
   if (std::strcmp(name, "saveScreen") == 0) {
     readText(node, "save", comforts->saveHeading, sizeof comforts->saveHeading);
     readText(node, "load", comforts->loadHeading, sizeof comforts->loadHeading);

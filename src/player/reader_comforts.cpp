@@ -139,9 +139,10 @@ void actBack(Task* task, ScenarioState from) {
 
 void actLog(Task* task, ScenarioState from) { (void)openBacklogFrom(task, from); }
 
+// The skip mode starts only where a held Ctrl would read on: over a message read before.
 void actSkip(Task* task, ScenarioState) {
   SkipAuto& readOn = comfortsOf(task)->readOn;
-  readOn.skipMode = !readOn.skipMode;
+  readOn.skipMode = !readOn.skipMode && readOn.messageWasRead;
 }
 
 void actAuto(Task* task, ScenarioState from) {

@@ -339,6 +339,11 @@ TEST(QuickMenu, SkipReadsOnThroughReadMessagesAndStopsWhereCtrlStops) {
   EXPECT_EQ(play.scenarioState(), stateWaitReader);
   EXPECT_FALSE(readerComforts(play.scenario())->readOn.skipMode);
   EXPECT_EQ(wordPixels(play, "Skip"), unlit);
+  // Where Ctrl would not read on, Skip does not start: here, and at a choice.
+  clickWord(play, "Skip");
+  EXPECT_FALSE(readerComforts(play.scenario())->readOn.skipMode);
+  play.frames(5);
+  EXPECT_EQ(message(play), "Five");
 }
 
 // A second click on Skip stops it where it is.

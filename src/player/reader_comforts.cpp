@@ -131,8 +131,9 @@ bool answerComfortKey(Task* task, int code, ScenarioState from, uint32_t now) {
   }
 }
 
-// The words of the quick menu, in the order the row shows them. A word is one row here: what
-// it needs on, and what a click on it does, mostly what the comfort's key does.
+// The words of the quick menu, in the order the row shows them. A word is one row of the table
+// below: the comfort it needs on, and what a click on it does, mostly what the comfort's key
+// does; a word for a further comfort is one more row.
 void actBack(Task* task, ScenarioState from) {
   (void)answerComfortKey(task, InputWheelUp, from, engineTicks());
 }

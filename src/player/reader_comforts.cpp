@@ -4,7 +4,9 @@
 // order of a reading frame matters: the appearing text catches up with the clock first, then
 // a comfort key acts, then skipping moves on, then a click shows the rest of an appearing
 // message, then auto mode moves on, and only then does the marker blink. Before all of them,
-// the first reading frame of a stop keeps it for rollback, as a save at that moment would.
+// the first reading frame of a stop keeps it for rollback, as a save at that moment would. The
+// quick menu's row shows while the message box does, and a click on one of its words comes
+// before a comfort key.
 #include "player/reader_comforts.h"
 
 #include <SDL/SDL.h>
@@ -18,6 +20,7 @@
 #include "player/hidden_window.h"
 #include "player/scale_choice.h"
 #include "player/scenario_task.h"
+#include "player/system_menu.h"
 #include "presentation/layer_manager.h"
 #include "presentation/text_box.h"
 #include "script/execution.h"
@@ -33,7 +36,7 @@ ReaderComforts* comfortsOf(Task* task) { return readerComforts(scenarioData(task
 bool anyOn(const Comforts& on) {
   return on.smoothText || on.clickMarker || on.textSpeed || on.backlog || on.skip || on.autoMode ||
          on.hideWindow || on.quickSave || on.windowScale || on.panel || on.rollback ||
-         on.saveScreen || on.confirm;
+         on.saveScreen || on.confirm || on.quickMenu;
 }
 
 int keyGroups(const Comforts& on) {
@@ -172,6 +175,88 @@ bool answerComfortKey(Task* task, int code, ScenarioState from, uint32_t now) {
   }
 }
 
+// The words of the quick menu, in the order the row shows them. A word is one row of the table
+// below: the comfort it needs on, and what a click on it does, mostly what the comfort's key
+// does; a word for a further comfort is one more row.
+void actBack(Task* task, ScenarioState from) {
+  (void)answerComfortKey(task, InputWheelUp, from, engineTicks());
+}
+
+void actLog(Task* task, ScenarioState from) { (void)openBacklogFrom(task, from); }
+
+// The skip mode starts only where a held Ctrl would read on: over a message read before.
+void actSkip(Task* task, ScenarioState) {
+  SkipAuto& readOn = comfortsOf(task)->readOn;
+  readOn.skipMode = !readOn.skipMode && readOn.messageWasRead;
+}
+
+void actAuto(Task* task, ScenarioState from) {
+  (void)answerComfortKey(task, InputAuto, from, engineTicks());
+}
+
+// The menu opens at a slot list, and closes back to the reading state it was opened from.
+void openMenuAt(Task* task, ScenarioState from, ScenarioState opening) {
+  scenarioData(task)->returnState = from;
+  setTaskFrame(task, opening);
+}
+
+void actSave(Task* task, ScenarioState from) { openMenuAt(task, from, stateOpenMenuAtSave); }
+
+void actLoad(Task* task, ScenarioState from) { openMenuAt(task, from, stateOpenMenuAtLoad); }
+
+void actQuickSave(Task* task, ScenarioState from) {
+  (void)answerComfortKey(task, InputQuickSave, from, engineTicks());
+}
+
+void actQuickLoad(Task* task, ScenarioState from) {
+  (void)answerComfortKey(task, InputQuickLoad, from, engineTicks());
+}
+
+bool skipModeLit(Task* task) { return comfortsOf(task)->readOn.skipMode; }
+
+bool autoLit(Task* task) { return comfortsOf(task)->readOn.autoOn; }
+
+const QuickMenuWord kQuickMenuTable[] = {
+    {"back", "Back", &Comforts::rollback, actBack, nullptr},
+    {"log", "Log", &Comforts::backlog, actLog, nullptr},
+    {"skip", "Skip", &Comforts::skip, actSkip, skipModeLit},
+    {"auto", "Auto", &Comforts::autoMode, actAuto, autoLit},
+    {"save", "Save", &Comforts::quickMenu, actSave, nullptr},
+    {"load", "Load", &Comforts::quickMenu, actLoad, nullptr},
+    {"quickSave", "Q.Save", &Comforts::quickSave, actQuickSave, nullptr},
+    {"quickLoad", "Q.Load", &Comforts::quickSave, actQuickLoad, nullptr},
+};
+
+// Made last, once every comfort that could fail has switched itself off, so that the row shows
+// only the words that work.
+void makeQuickMenu(ReaderComforts* c, ScenarioTask* data, LayerManager* manager) {
+  if (!c->on.quickMenu) return;
+  int count = static_cast<int>(sizeof kQuickMenuTable / sizeof kQuickMenuTable[0]);
+  if (!createQuickMenu(&c->row, kQuickMenuTable, count, c->on, manager, data->messageBox)) {
+    c->on.quickMenu = false;
+  }
+}
+
+// The row shows while the message box does, with its running modes lit; what covers the
+// reading (the menu, the backlog, the hidden window) hides the box, and the row with it.
+void followMessageBox(Task* task) {
+  ReaderComforts* c = comfortsOf(task);
+  if (!c->on.quickMenu) return;
+  LayerManager* manager = scenarioLayers();
+  showQuickMenu(&c->row, manager, !scenarioData(task)->messageBox->hidden);
+  lightQuickMenu(&c->row, manager, task);
+}
+
+// A click on a word of the row, or a comfort key, in the reading state from; true when one
+// acted.
+bool answerWordOrKey(Task* task, int code, ScenarioState from, uint32_t now) {
+  ReaderComforts* c = comfortsOf(task);
+  bool acted = (c->on.quickMenu && answerQuickMenu(&c->row, task, code, from)) ||
+               answerComfortKey(task, code, from, now);
+  if (acted) followMessageBox(task);
+  return acted;
+}
+
 bool advanceCode(int code) {
   return code == InputAdvance || code == InputDecide || code == InputClick;
 }
@@ -200,6 +285,7 @@ void choicesShown(ScenarioTask* data) {
   c->pace.revealed = -1;
   c->pace.wholeNext = false;
   c->readOn.messageWasRead = false;
+  c->readOn.skipMode = false;  // the skip mode stops at a choice, as Ctrl does
   saveReadSetIfChanged(&c->readOn);
   if (c->on.rollback) rollbackStopShown(&c->rollback);
 }
@@ -219,6 +305,8 @@ void loading(ScenarioTask* data) {
   ReaderComforts* c = readerComforts(data);
   c->pace.wholeNext = true;
   c->readOn.messageWasRead = false;
+  // A stop loaded or stepped back to was read; the skip mode must not read on past it.
+  c->readOn.skipMode = false;
 }
 
 void saved(ScenarioTask* data) { saveReadSetIfChanged(&readerComforts(data)->readOn); }
@@ -242,7 +330,8 @@ bool answerReading(Task* task) {
   int code = currentInput();
   if (c->on.rollback) keepStopShown(&c->rollback, data);
   bool appearing = revealByTime(&c->pace, data, now);
-  if (answerComfortKey(task, code, stateWaitReader, now)) return true;
+  followMessageBox(task);
+  if (answerWordOrKey(task, code, stateWaitReader, now)) return true;
   // Ctrl with a click is cancel, even while Ctrl skips: the menu opens, as the reader asked.
   bool cancel = code == InputCancel || code == InputRightClick;
   if (!cancel && skipping(&c->readOn) && c->readOn.messageWasRead) {
@@ -265,13 +354,17 @@ bool answerReading(Task* task) {
 bool answerChoosing(Task* task) {
   ReaderComforts* c = comfortsOf(task);
   if (c->on.rollback) keepStopShown(&c->rollback, scenarioData(task));
-  return answerComfortKey(task, currentInput(), stateChoice, engineTicks());
+  followMessageBox(task);
+  return answerWordOrKey(task, currentInput(), stateChoice, engineTicks());
 }
 
 // The picture the reader sees is kept before the menu dims it, for the saves of the screen.
+// The skip mode ends as the reader turns to the menu, and the row goes before the fade.
 void menuOpening(ScenarioTask* data) {
   ReaderComforts* c = readerComforts(data);
   if (c->on.saveScreen) keepMenuPicture(&c->slots, scenarioLayers());
+  c->readOn.skipMode = false;
+  if (c->on.quickMenu) showQuickMenu(&c->row, scenarioLayers(), false);
 }
 
 ScenarioState slotScreen(ScenarioTask* data, bool saving) {
@@ -317,6 +410,7 @@ ReaderComforts* createReaderComforts(ScenarioTask* data, LayerManager* manager) 
   if (!c) return nullptr;
   c->on = on;
   makeParts(c, manager);
+  makeQuickMenu(c, data, manager);
   setComfortKeys(keyGroups(c->on));
   if (c->on.smoothText) setSmoothText(manager, c->on.smoothEdge, c->on.edgeColour);
   if (c->on.panel) putPanels(c, data, manager);
@@ -335,6 +429,7 @@ void destroyReaderComforts(ReaderComforts* comforts) {
   destroyQuickSlot(&comforts->quick);
   clearRollback(&comforts->rollback);
   if (comforts->on.saveScreen) destroySaveScreen(&comforts->slots);
+  if (comforts->on.quickMenu) destroyQuickMenu(&comforts->row, scenarioLayers());
   engineFree(comforts);
 }
 

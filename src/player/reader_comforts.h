@@ -13,6 +13,7 @@
 #include "player/backlog_view.h"
 #include "player/confirm_box.h"
 #include "player/message_reveal.h"
+#include "player/quick_menu.h"
 #include "player/quick_slot.h"
 #include "player/rollback.h"
 #include "player/save_screen.h"
@@ -33,6 +34,7 @@ struct ReaderComforts {
   Rollback rollback;    // the stops read, to step back and forth through
   SaveScreen slots;     // the screen of the slots with their pictures
   ConfirmBox confirm;   // the question before an act that loses something
+  QuickMenu row;        // the quick menu's words along the bottom edge
 };
 
 // The hooks by which the comforts extend the scenario task, for setScenarioHooks.

@@ -54,16 +54,20 @@ void saveReadSetIfChanged(SkipAuto* skip) {
 
 void noteRead(SkipAuto* skip, const ScenarioTask* data, int entry) {
   skip->messageWasRead = false;
+  // The skip mode stops where a held Ctrl would, and the reader reads on by hand from there.
+  bool skipMode = skip->skipMode;
+  skip->skipMode = false;
   const char* file = nullptr;
   int statement = 0;
   if (!skip->readSet || !entryStatement(data->script, entry, &file, &statement)) return;
   skip->messageWasRead = readSetContains(skip->readSet, file, statement);
+  skip->skipMode = skipMode && skip->messageWasRead;
   if (!skip->messageWasRead && readSetAdd(skip->readSet, file, statement) == 0) {
     skip->readSetChanged = true;
   }
 }
 
-bool skipping(const SkipAuto* skip) { return skip->skip && controlHeld(); }
+bool skipping(const SkipAuto* skip) { return skip->skip && (controlHeld() || skip->skipMode); }
 
 bool autoAdvance(SkipAuto* skip, Task* task, uint32_t restedAt, uint32_t now) {
   ScenarioTask* data = scenarioData(task);

@@ -176,15 +176,33 @@ void takeTopEntry(Task* task) {
   }
 }
 
-}  // namespace
-
-void stateOpenMenu(Task* task) {
+// Dims the picture and shows the menu box, then waits for the fade in state fadeIn.
+void openMenu(Task* task, ScenarioState fadeIn) {
   forgetFailedSave(task);
   noteMenuOpening(scenarioData(task));
   fadeMenu(task, true);
   clearTextBox(scenarioLayers(), scenarioData(task)->menuBox);
-  setTaskFrame(task, stateMenuFadeIn);
+  setTaskFrame(task, fadeIn);
 }
+
+// The fade of an opening straight at a slot list ends at that list, nothing highlighted.
+void fadeInTo(Task* task, ScenarioState list) {
+  if (fadeRunning()) return;
+  scenarioData(task)->menuCursor = -1;
+  setTaskFrame(task, list);
+}
+
+void fadeInToSaveList(Task* task) { fadeInTo(task, stateBuildSaveList); }
+
+void fadeInToLoadList(Task* task) { fadeInTo(task, stateBuildLoadList); }
+
+}  // namespace
+
+void stateOpenMenu(Task* task) { openMenu(task, stateMenuFadeIn); }
+
+void stateOpenMenuAtSave(Task* task) { openMenu(task, fadeInToSaveList); }
+
+void stateOpenMenuAtLoad(Task* task) { openMenu(task, fadeInToLoadList); }
 
 void stateMenuFadeIn(Task* task) {
   if (!fadeRunning()) setTaskFrame(task, stateBuildTopMenu);

@@ -8,6 +8,10 @@ struct Task;
 
 // Entered from a reading state on cancel, with the task's returnState set to that state.
 void stateOpenMenu(Task* task);
+// The same opening, straight at the list of slots to save into or to load from; cancel there
+// leads to the top menu, as ever.
+void stateOpenMenuAtSave(Task* task);
+void stateOpenMenuAtLoad(Task* task);
 void stateMenuFadeIn(Task* task);
 void stateBuildTopMenu(Task* task);
 void stateTopMenu(Task* task);

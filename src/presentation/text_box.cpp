@@ -190,6 +190,18 @@ void drawLine(SDL_Surface* line, int x, int y, bool highlighted, SDL_Surface* ta
   }
 }
 
+// Whether a line whose bottom lies bottom pixels below the box's top stays above its floor.
+bool aboveFloor(const TextBox* box, int bottom) {
+  return box->lineFloor < 0 || box->y + bottom <= box->lineFloor;
+}
+
+// The box's rectangle for the click mark: cut at its floor, when it has one above its bottom.
+SDL_Rect markArea(const TextBox* box) {
+  int height = box->height;
+  if (box->lineFloor >= 0) height = std::clamp(box->lineFloor - box->y, 0, height);
+  return {box->x, box->y, box->width, static_cast<Uint16>(height)};
+}
+
 // Where a line lies within its box.
 struct LinePlace {
   int top, width, height;
@@ -206,6 +218,7 @@ void forEachShownLine(const TextBox* box, Visit visit) {
     bool cut = i == box->cutLine;
     SDL_Surface* line = cut ? box->cutSurface : box->lines[i];
     const TextBoxLine& info = cut ? box->cutInfo : box->lineInfo[i];
+    if (!aboveFloor(box, top + info.height)) break;
     if (line) {
       visit(i, line, box->x + info.left, box->y + top + info.top,
             LinePlace{top, info.width, info.height});
@@ -244,7 +257,7 @@ Corner markerCorner(const LayerManager* manager, const TextBox* box, const LineP
 
 void drawMarker(LayerManager* manager, TextBox* box, const LinePlace* last, SDL_Surface* target) {
   Corner corner = markerCorner(manager, box, last);
-  SDL_Rect inside = {box->x, box->y, box->width, box->height};
+  SDL_Rect inside = markArea(box);
   drawClickMark(target, corner.x, corner.y, inside, manager->textStyle);
 }
 
@@ -312,12 +325,13 @@ SDL_Rect markerExtent(const LayerManager* manager, const TextBox* box) {
   bool shown = lastShownLine(box, &last);
   Corner corner = markerCorner(manager, box, shown ? &last : nullptr);
   int reach = edgeReach(manager->textStyle);
-  long long left = std::max<long long>(static_cast<long long>(corner.x) - reach, box->x);
-  long long top = std::max<long long>(static_cast<long long>(corner.y) - reach, box->y);
+  SDL_Rect inside = markArea(box);
+  long long left = std::max<long long>(static_cast<long long>(corner.x) - reach, inside.x);
+  long long top = std::max<long long>(static_cast<long long>(corner.y) - reach, inside.y);
   long long right = std::min<long long>(static_cast<long long>(corner.x) + kClickMarkSize + reach,
-                                        static_cast<long long>(box->x) + box->width);
+                                        static_cast<long long>(inside.x) + inside.w);
   long long bottom = std::min<long long>(static_cast<long long>(corner.y) + kClickMarkSize + reach,
-                                         static_cast<long long>(box->y) + box->height);
+                                         static_cast<long long>(inside.y) + inside.h);
   Extent extent = {0, 0, 0, 0, false};
   include(&extent, left, top, right - left, bottom - top);
   return onScreen(extent);
@@ -420,6 +434,7 @@ TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t wid
   box->highlight = -1;
   box->revealed = -1;
   box->cutLine = -1;
+  box->lineFloor = -1;
   // The boxes share one glyph cache; without it they ask the font library for every line.
   if (!manager->glyphCache) {
     manager->glyphCache = createGlyphCache(kGlyphCacheGlyphs, kGlyphCacheBytes);
@@ -572,11 +587,18 @@ void setTextBoxPicture(LayerManager* manager, TextBox* box, SDL_Surface* picture
   markTextChanged(manager);
 }
 
+void setTextBoxLineFloor(LayerManager* manager, TextBox* box, int floor) {
+  if (!manager || !box) return;
+  box->lineFloor = floor < 0 ? -1 : floor;
+  markWholePicture(manager);
+}
+
 int lineAt(const TextBox* box, int x, int y) {
   if (!box) return -1;
   int top = box->y;
   for (int i = 0; i < box->lineCount; ++i) {
     const TextBoxLine& line = box->lineInfo[i];
+    if (!aboveFloor(box, top - box->y + line.height)) break;
     if (box->x <= x && x < box->x + line.width && top <= y && y < top + line.height) return i;
     top += line.height;
   }

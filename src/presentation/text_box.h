@@ -63,6 +63,9 @@ struct TextBox {
   // A picture drawn at the box's top-left corner under its lines (a save's, on the screen of
   // the slots), owned; null: none, as for every box of a game that shows none.
   SDL_Surface* picture;
+  // No line shown reaches below this row of the screen (the quick menu's row lies there); -1,
+  // as for every box of a game without it: lines as far as the box's height shows them.
+  int lineFloor;
 };
 
 TextBox* createTextBox(LayerManager* manager, int16_t x, int16_t y, uint16_t width,
@@ -85,6 +88,9 @@ void setHighlight(LayerManager* manager, TextBox* box, int index);
 // Gives the box the picture to draw under its lines (null: none), which it frees with the old
 // one or itself; a picture larger than the box shows only what the box covers.
 void setTextBoxPicture(LayerManager* manager, TextBox* box, SDL_Surface* picture);
+// From now on the box shows no line whose bottom would lie below the screen row floor, nor a
+// click mark there; -1 lifts the bound.
+void setTextBoxLineFloor(LayerManager* manager, TextBox* box, int floor);
 int lineAt(const TextBox* box, int x, int y);
 void drawTextBoxes(LayerManager* manager, SDL_Surface* target);
 // Frees a box's lines and the box; the layer manager calls it for every box it owns.

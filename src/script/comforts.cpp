@@ -33,6 +33,7 @@ const Switch kSwitches[] = {
     {"rollback", &Comforts::rollback},
     {"saveScreen", &Comforts::saveScreen},
     {"confirm", &Comforts::confirm},
+    {"quickMenu", &Comforts::quickMenu},
 };
 
 struct ConfirmText {
@@ -137,10 +138,8 @@ void reportSetting(const DiagnosticSink* sink, xmlNodePtr node, const char* name
   reportTo(sink, DiagSettingSkipped, static_cast<int>(xmlGetLineNo(node)), 0, message);
 }
 
-// A text of the comfort's element from its attribute, cut to the field at a character's start.
-void readText(xmlNodePtr node, const char* attribute, char* field, size_t size) {
-  const char* text = nodeAttribute(node, attribute);
-  if (!text) return;
+// Copies text into a field of size bytes, cut at a character's start.
+void copyText(const char* text, char* field, size_t size) {
   size_t length = utf8WholeLength(text, std::min(std::strlen(text), size - 1));
   std::memcpy(field, text, length);
   field[length] = '\0';
@@ -191,8 +190,32 @@ void readConfirmTexts(ConfirmTexts* texts, xmlNodePtr confirm, const DiagnosticS
   }
 }
 
+// A text of the comfort's element from its attribute, cut to the field at a character's start.
+void readText(xmlNodePtr node, const char* attribute, char* field, size_t size) {
+  const char* text = nodeAttribute(node, attribute);
+  if (text) copyText(text, field, size);
+}
+
+// Every attribute of the quick menu's element is a word of it; which attributes name words is
+// the quick menu's to know, so that a new word needs no change here.
+void readQuickMenuTexts(xmlNodePtr node, Comforts* comforts) {
+  for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+    const char* name = reinterpret_cast<const char*>(attribute->name);
+    const char* text = nodeAttribute(node, name);
+    if (!text || std::strlen(name) >= sizeof comforts->quickMenuTexts[0].name) continue;
+    if (comforts->quickMenuTextCount == kQuickMenuTexts) return;
+    ComfortText& word = comforts->quickMenuTexts[comforts->quickMenuTextCount++];
+    copyText(name, word.name, sizeof word.name);
+    copyText(text, word.text, sizeof word.text);
+  }
+}
+
 void readSetting(Comforts* comforts, xmlNodePtr node, const char* name,
                  const DiagnosticSink* sink) {
+  if (std::strcmp(name, "quickMenu") == 0) {
+    readQuickMenuTexts(node, comforts);
+    return;
+  }
   if (std::strcmp(name, "saveScreen") == 0) {
     readText(node, "save", comforts->saveHeading, sizeof comforts->saveHeading);
     readText(node, "load", comforts->loadHeading, sizeof comforts->loadHeading);

@@ -9,6 +9,15 @@
 struct Archive;
 struct DiagnosticSink;
 
+// The most words of the quick menu a game can name, and the longest word kept.
+constexpr int kQuickMenuTexts = 12;
+
+// One word a game gave the quick menu: the attribute that names it, and the word shown.
+struct ComfortText {
+  char name[16];
+  char text[32];
+};
+
 enum SmoothTextEdge { EdgeNone = 0, EdgeShadow = 1, EdgeOutline = 2 };
 
 // The most bytes a text of a comfort keeps, its end included; a longer one is cut back to a
@@ -51,6 +60,11 @@ struct Comforts {
   // A yes/no question before an act that loses something, and what it asks.
   bool confirm;
   ConfirmTexts confirmTexts;
+  bool quickMenu;  // a row of words at the bottom edge that act as the comforts' keys
+  // The words the game gave its attributes, in their order; a word it does not name keeps the
+  // engine's English one.
+  ComfortText quickMenuTexts[kQuickMenuTexts];
+  int quickMenuTextCount;
 };
 
 // Every comfort off, with the default settings.

@@ -31,7 +31,8 @@ bool anyOn(const Comforts& c) {
 TEST(Comforts, AGameThatAsksForNoneGetsNone) {
   for (const char* document :
        {"<Settings><SaveInfomation><seveMax>3</seveMax></SaveInfomation></Settings>",
-        "<Settings><Comforts/></Settings>", "not xml", "<Other><Comforts><skip/></Comforts></Other>"}) {
+        "<Settings><Comforts/></Settings>", "not xml",
+        "<Other><Comforts><skip/></Comforts></Other>"}) {
     SCOPED_TRACE(document);
     EXPECT_FALSE(anyOn(comfortsOf(document)));
   }
@@ -49,8 +50,8 @@ TEST(Comforts, EachChildSwitchesItsComfortOnWithItsSetting) {
       "<hideWindow/><quickSave/><windowScale>2</windowScale>\n"
       "</Comforts></Settings>",
       &heard);
-  EXPECT_TRUE(c.smoothText && c.clickMarker && c.textSpeed && c.backlog && c.skip &&
-              c.autoMode && c.hideWindow && c.quickSave && c.windowScale);
+  EXPECT_TRUE(c.smoothText && c.clickMarker && c.textSpeed && c.backlog && c.skip && c.autoMode &&
+              c.hideWindow && c.quickSave && c.windowScale);
   EXPECT_EQ(c.smoothEdge, EdgeOutline);
   EXPECT_EQ(c.edgeColour, 0x102030u);
   EXPECT_EQ(c.markerPeriod, 500);
@@ -88,9 +89,8 @@ TEST(Comforts, ASettingThatCannotBeReadKeepsItsDefaultAndIsTold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.child);
     std::vector<HeardFinding> heard;
-    Comforts comforts =
-        comfortsOf(std::string("<Settings>\n<Comforts>\n") + c.child + "\n</Comforts></Settings>",
-                   &heard);
+    Comforts comforts = comfortsOf(
+        std::string("<Settings>\n<Comforts>\n") + c.child + "\n</Comforts></Settings>", &heard);
     EXPECT_EQ(comforts.*c.field, c.kept);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].code, DiagSettingSkipped);
@@ -111,16 +111,11 @@ TEST(Comforts, ThePanelTakesAColourAndAnOpacity) {
     size_t told;
   };
   const Case cases[] = {
-      {"", 0x000000, 176, 0},
-      {"#102030", 0x102030, 176, 0},
-      {"200", 0x000000, 200, 0},
-      {" #102030  255 ", 0x102030, 255, 0},
-      {"0 #ffFFff", 0xffffff, 0, 0},
-      {"256", 0x000000, 176, 1},
-      {"#10203", 0x000000, 176, 1},
-      {"#102030 #203040", 0x000000, 176, 1},
-      {"10 20", 0x000000, 176, 1},
-      {"#102030 20 extra", 0x000000, 176, 1},
+      {"", 0x000000, 176, 0},        {"#102030", 0x102030, 176, 0},
+      {"200", 0x000000, 200, 0},     {" #102030  255 ", 0x102030, 255, 0},
+      {"0 #ffFFff", 0xffffff, 0, 0}, {"256", 0x000000, 176, 1},
+      {"#10203", 0x000000, 176, 1},  {"#102030 #203040", 0x000000, 176, 1},
+      {"10 20", 0x000000, 176, 1},   {"#102030 20 extra", 0x000000, 176, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -200,6 +195,28 @@ TEST(Comforts, TheConfirmTextsComeFromItsChildrenWithEnglishDefaults) {
   EXPECT_EQ(heard[1].line, 6);
   EXPECT_EQ(heard[2].line, 7);
   for (const HeardFinding& finding : heard) EXPECT_EQ(finding.code, DiagSettingSkipped);
+}
+
+// Every attribute of the quick menu is kept by its name with its word, in order, a word too
+// long for its field cut at a character's start; which names are words is the player's to say.
+TEST(Comforts, TheQuickMenuKeepsTheWordsOfItsAttributes) {
+  const std::string longWord = std::string(30, 'x') + "\xc3\xa9";  // 31 bytes fit
+  Comforts comforts = comfortsOf("<Settings><Comforts><quickMenu save=\"Sichern\" load=\"" +
+                                 longWord + "\" other=\"\"/></Comforts></Settings>");
+  EXPECT_TRUE(comforts.quickMenu);
+  ASSERT_EQ(comforts.quickMenuTextCount, 3);
+  EXPECT_STREQ(comforts.quickMenuTexts[0].name, "save");
+  EXPECT_STREQ(comforts.quickMenuTexts[0].text, "Sichern");
+  EXPECT_STREQ(comforts.quickMenuTexts[1].name, "load");
+  EXPECT_EQ(std::string(comforts.quickMenuTexts[1].text), std::string(30, 'x'));
+  EXPECT_STREQ(comforts.quickMenuTexts[2].text, "");
+
+  std::string many = "<Settings><Comforts><quickMenu";
+  for (int i = 0; i < kQuickMenuTexts + 3; ++i) many += " w" + std::to_string(i) + "=\"w\"";
+  EXPECT_EQ(comfortsOf(many + "/></Comforts></Settings>").quickMenuTextCount, kQuickMenuTexts);
+  Comforts off = comfortsOf("<Settings><Comforts><skip/></Comforts></Settings>");
+  EXPECT_FALSE(off.quickMenu);
+  EXPECT_EQ(off.quickMenuTextCount, 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 constexpr Uint32 kAltMask = KMOD_LALT | KMOD_RALT;
 
-MainLoop loop = {nullptr, 0, SDL_SetVideoMode, {-1, 0, 0, 0, nullptr}, {false, false, 0, 0}};
+MainLoop loop = {nullptr, 0, SDL_SetVideoMode, {-1, 0, 0, 0, nullptr}, {false, false, 0, 0}, -1};
 
 // Alt counts as held when it is held now or was held when the key went down. The events one
 // pump reads are all handled with the modifiers as the last of them left them, so a quick
@@ -54,12 +54,20 @@ void handleMotion(const SDL_MouseMotionEvent& motion) {
   translatePointer(InputPointerMove, pictureCoordinate(motion.x), pictureCoordinate(motion.y));
 }
 
+// A mode asked for during the frame is set after it, as the toggle would set it.
+void applyFullScreenAsked() {
+  int asked = loop.fullScreenAsked;
+  loop.fullScreenAsked = -1;
+  if (asked >= 0 && asked != loop.fullScreenOn) toggleFullScreen(&loop);
+}
+
 }  // namespace
 
 MainLoop* mainLoop() { return &loop; }
 
 void resetMainLoop(MainLoop* reset) {
   reset->fullScreenOn = 0;
+  reset->fullScreenAsked = -1;
   resetLoopSleep(&reset->sleep);
   clearModeChangeMotion(&reset->modeChangeMotion);
 }
@@ -75,6 +83,7 @@ int mainLoopStep() {
   endModeChangeDrain(&loop.modeChangeMotion);
   runFrame();
   noteFrameRun(&loop.sleep);
+  applyFullScreenAsked();
   if (!loop.fullScreenOn && requestedWindowScale() != windowScale()) applyWindowScale(&loop);
   if (eventsSeen) clearInput();
   if (engineAbsent() || stopRequested()) return 1;
@@ -106,3 +115,5 @@ int dispatchEvent(const SDL_Event& event) {
 
 SDL_Surface* displaySurface() { return loop.display; }
 int fullScreen() { return loop.fullScreenOn; }
+
+void requestFullScreen(bool on) { loop.fullScreenAsked = on ? 1 : 0; }

@@ -72,6 +72,10 @@ struct ScenarioHooks {
   // The state that shows the slots to save into (saving) or to load from in place of the
   // menu's own lists; null keeps the menu's lists.
   ScenarioState (*slotScreen)(ScenarioTask* data, bool saving);
+  // The entries the extensions add after the top menu's own, from index 0: the text of one, or
+  // null past the last; and the state that taking it enters.
+  const char* (*topEntryText)(ScenarioTask* data, int index);
+  ScenarioState (*topEntryState)(ScenarioTask* data, int index);
 };
 
 // Registers the hooks of the scenarios started from now on (null: none). The table must
@@ -110,6 +114,10 @@ void noteResume(ScenarioTask* data);
 void noteMenuOpening(ScenarioTask* data);
 // The extensions' state for the slots to save into or load from, or null for the menu's lists.
 ScenarioState slotScreenFor(ScenarioTask* data, bool saving);
+// The text of the extensions' top menu entry index, or null past the last of them; and the
+// state taking it enters (null: none).
+const char* extraTopEntry(ScenarioTask* data, int index);
+ScenarioState extraTopEntryState(ScenarioTask* data, int index);
 
 void stateRunBlock(Task* task);
 void stateWaitReader(Task* task);

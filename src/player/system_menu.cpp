@@ -116,8 +116,20 @@ int answerSlotList(Task* task) {
   }
 }
 
+// The top menu's own entries, then those the extensions add after them.
+int topEntryCount(ScenarioTask* data) {
+  int count = kTopEntries;
+  while (extraTopEntry(data, count - kTopEntries)) ++count;
+  return count;
+}
+
 void takeTopEntry(Task* task) {
   ScenarioTask* data = scenarioData(task);
+  if (data->menuCursor >= kTopEntries) {
+    ScenarioState entered = extraTopEntryState(data, data->menuCursor - kTopEntries);
+    if (entered) setTaskFrame(task, entered);
+    return;
+  }
   switch (data->menuCursor) {
     case TopSave:
       data->menuCursor = -1;
@@ -161,13 +173,16 @@ void stateBuildTopMenu(Task* task) {
   for (int entry = 0; entry < kTopEntries; ++entry) {
     addLine(manager, data->menuBox, menuText(settingsOf(task), kMenuTextSave + entry));
   }
+  for (int extra = 0; const char* text = extraTopEntry(data, extra); ++extra) {
+    addLine(manager, data->menuBox, text);
+  }
   data->menuCursor = -1;
   setTaskFrame(task, stateTopMenu);
 }
 
 void stateTopMenu(Task* task) {
   ScenarioTask* data = scenarioData(task);
-  switch (answerList(data->menuBox, &data->menuCursor, kTopEntries, currentInput())) {
+  switch (answerList(data->menuBox, &data->menuCursor, topEntryCount(data), currentInput())) {
     case ListTake:
       takeTopEntry(task);
       break;

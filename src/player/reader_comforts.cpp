@@ -32,7 +32,7 @@ ReaderComforts* comfortsOf(Task* task) { return readerComforts(scenarioData(task
 bool anyOn(const Comforts& on) {
   return on.smoothText || on.clickMarker || on.textSpeed || on.backlog || on.skip || on.autoMode ||
          on.hideWindow || on.quickSave || on.windowScale || on.panel || on.rollback ||
-         on.saveScreen;
+         on.saveScreen || on.preferences;
 }
 
 int keyGroups(const Comforts& on) {
@@ -55,6 +55,7 @@ void makeParts(ReaderComforts* c, LayerManager* manager) {
   if (!startSkipAuto(&c->readOn, c->on)) c->on.skip = false;
   if (!createQuickSlot(&c->quick)) c->on.quickSave = false;
   if (c->on.saveScreen && !createSaveScreen(&c->slots, c->on, manager)) c->on.saveScreen = false;
+  if (c->on.preferences) startPreferences(&c->preferences, c->on, &c->pace, &c->readOn);
 }
 
 // The boxes the comforts show over the picture (the menu's, the backlog's) get the panel; a
@@ -108,6 +109,7 @@ bool answerComfortKey(Task* task, int code, ScenarioState from, uint32_t now) {
     case InputSlower:
       if (!c->on.textSpeed) return false;
       changeSpeed(&c->pace, code != InputSlower, now);
+      if (c->on.preferences) keepPreferences(&c->preferences);
       return true;
     case InputQuickSave:
       if (!c->on.quickSave) return false;
@@ -122,6 +124,7 @@ bool answerComfortKey(Task* task, int code, ScenarioState from, uint32_t now) {
     case InputWindowScale:
       if (!c->on.windowScale) return false;
       nextWindowScale();
+      if (c->on.preferences) keepPreferences(&c->preferences);
       return true;
     default:
       return false;
@@ -235,9 +238,33 @@ ScenarioState slotScreen(ScenarioTask* data, bool saving) {
   return saving ? stateOpenSaveScreen : stateOpenLoadScreen;
 }
 
+// The entries the comforts add after the top menu's own, in this order; index counts only
+// those switched on.
+ScenarioState topEntry(ScenarioTask* data, int index, const char** text) {
+  ReaderComforts* c = readerComforts(data);
+  int at = 0;
+  if (c->on.preferences && index == at++) {
+    *text = c->on.preferenceTexts.entry;
+    return stateOpenPreferences;
+  }
+  return nullptr;
+}
+
+const char* topEntryText(ScenarioTask* data, int index) {
+  const char* text = nullptr;
+  (void)topEntry(data, index, &text);
+  return text;
+}
+
+ScenarioState topEntryState(ScenarioTask* data, int index) {
+  const char* text = nullptr;
+  return topEntry(data, index, &text);
+}
+
 const ScenarioHooks kHooks = {
-    attach, detach, messageShown, choicesShown,  leaveStop,      choiceTaken, loading,
-    saved,  resume, fading,       answerReading, answerChoosing, menuOpening, slotScreen,
+    attach,      detach,     messageShown, choicesShown,  leaveStop,     choiceTaken,
+    loading,     saved,      resume,       fading,        answerReading, answerChoosing,
+    menuOpening, slotScreen, topEntryText, topEntryState,
 };
 
 }  // namespace
@@ -287,3 +314,10 @@ void stateOpenLoadScreen(Task* task) {
 }
 
 void stateSlotScreen(Task* task) { answerSaveScreen(&comfortsOf(task)->slots, task); }
+
+void stateOpenPreferences(Task* task) {
+  openPreferences(&comfortsOf(task)->preferences, task);
+  setTaskFrame(task, statePreferences);
+}
+
+void statePreferences(Task* task) { answerPreferences(&comfortsOf(task)->preferences, task); }

@@ -12,6 +12,7 @@
 
 #include "player/backlog_view.h"
 #include "player/message_reveal.h"
+#include "player/preferences_screen.h"
 #include "player/quick_slot.h"
 #include "player/rollback.h"
 #include "player/save_screen.h"
@@ -24,13 +25,14 @@ struct ScenarioTask;
 struct Task;
 
 struct ReaderComforts {
-  Comforts on;          // what the game switched on, and its settings
-  MessageReveal pace;   // text speed and the click marker
-  SkipAuto readOn;      // skip and auto mode
-  BacklogView backlog;  // the backlog
-  QuickSlot quick;      // the quick slot
-  Rollback rollback;    // the stops read, to step back and forth through
-  SaveScreen slots;     // the screen of the slots with their pictures
+  Comforts on;                    // what the game switched on, and its settings
+  MessageReveal pace;             // text speed and the click marker
+  SkipAuto readOn;                // skip and auto mode
+  BacklogView backlog;            // the backlog
+  QuickSlot quick;                // the quick slot
+  Rollback rollback;              // the stops read, to step back and forth through
+  SaveScreen slots;               // the screen of the slots with their pictures
+  PreferencesScreen preferences;  // the reader's own settings, from the top menu
 };
 
 // The hooks by which the comforts extend the scenario task, for setScenarioHooks.
@@ -52,3 +54,6 @@ void stateBacklog(Task* task);
 void stateOpenSaveScreen(Task* task);
 void stateOpenLoadScreen(Task* task);
 void stateSlotScreen(Task* task);
+// The state that opens the preferences screen from the top menu, and its state while it shows.
+void stateOpenPreferences(Task* task);
+void statePreferences(Task* task);

@@ -32,6 +32,26 @@ const Switch kSwitches[] = {
     {"panel", &Comforts::panel},
     {"rollback", &Comforts::rollback},
     {"saveScreen", &Comforts::saveScreen},
+    {"preferences", &Comforts::preferences},
+};
+
+// The attributes of the preferences element and the texts they set.
+struct PreferenceText {
+  const char* attribute;
+  char (PreferenceTexts::*field)[64];
+  const char* english;
+};
+
+const PreferenceText kPreferenceTexts[] = {
+    {"entry", &PreferenceTexts::entry, "Preferences"},
+    {"textSpeed", &PreferenceTexts::textSpeed, "Text speed"},
+    {"autoPause", &PreferenceTexts::autoPause, "Auto-mode pause"},
+    {"music", &PreferenceTexts::music, "Music volume"},
+    {"sound", &PreferenceTexts::sound, "Sound volume"},
+    {"fullScreen", &PreferenceTexts::fullScreen, "Full screen"},
+    {"scale", &PreferenceTexts::scale, "Window scale"},
+    {"on", &PreferenceTexts::on, "on"},
+    {"off", &PreferenceTexts::off, "off"},
 };
 
 // A whole number in [low, high], blanks around it allowed.
@@ -126,6 +146,13 @@ void readSetting(Comforts* comforts, xmlNodePtr node, const char* name,
     readText(node, "load", comforts->loadHeading, sizeof comforts->loadHeading);
     return;
   }
+  if (std::strcmp(name, "preferences") == 0) {
+    for (const PreferenceText& text : kPreferenceTexts) {
+      char* field = comforts->preferenceTexts.*text.field;
+      readText(node, text.attribute, field, sizeof(PreferenceTexts::entry));
+    }
+    return;
+  }
   const char* text = nodeText(node);
   if (!text) return;
   bool blank = text[std::strspn(text, " \t\r\n")] == '\0';
@@ -181,6 +208,10 @@ Comforts defaultComforts() {
   comforts.panelOpacity = 176;
   std::strcpy(comforts.saveHeading, "Save");
   std::strcpy(comforts.loadHeading, "Load");
+  for (const PreferenceText& text : kPreferenceTexts) {
+    std::snprintf(comforts.preferenceTexts.*text.field, sizeof(PreferenceTexts::entry), "%s",
+                  text.english);
+  }
   return comforts;
 }
 

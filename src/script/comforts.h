@@ -11,6 +11,19 @@ struct DiagnosticSink;
 
 enum SmoothTextEdge { EdgeNone = 0, EdgeShadow = 1, EdgeOutline = 2 };
 
+// The texts of the preferences screen, each an attribute of its element.
+struct PreferenceTexts {
+  char entry[64];       // the top menu's entry; "Preferences" by default
+  char textSpeed[64];   // "Text speed"
+  char autoPause[64];   // "Auto-mode pause"
+  char music[64];       // "Music volume"
+  char sound[64];       // "Sound volume"
+  char fullScreen[64];  // "Full screen"
+  char scale[64];       // "Window scale"
+  char on[64];          // full screen's values: "on", "off"
+  char off[64];
+};
+
 struct Comforts {
   bool smoothText;          // anti-aliased glyphs
   int smoothEdge;           // SmoothTextEdge: "shadow" or "outline", each with an optional colour
@@ -34,6 +47,8 @@ struct Comforts {
   bool saveScreen;          // the slots shown with the picture and message of each save
   char saveHeading[64];     // the heading of the slots to save into; "Save" by default
   char loadHeading[64];     // the heading of the slots to load from; "Load" by default
+  bool preferences;         // a screen of the reader's settings, from the menu's top entries
+  PreferenceTexts preferenceTexts;  // its entry's name and its lines' labels
 };
 
 // Every comfort off, with the default settings.

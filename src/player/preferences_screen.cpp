@@ -221,6 +221,14 @@ void applyKept(PreferencesScreen* screen, const PreferenceValues& kept) {
   if (scale > 0) chooseWindowScale(scale);
 }
 
+// Alt+Return, or a mode the loop could not set, changes the window behind the screen's back:
+// once no mode is still asked for, the line shows the mode the window is in.
+void followWindowMode(PreferencesScreen* screen, Task* task) {
+  if (mainLoop()->fullScreenAsked >= 0 || fullScreen() == screen->fullScreen) return;
+  screen->fullScreen = fullScreen();
+  draw(screen, task);
+}
+
 }  // namespace
 
 void startPreferences(PreferencesScreen* screen, const Comforts& on, MessageReveal* pace,
@@ -241,6 +249,7 @@ void openPreferences(PreferencesScreen* screen, Task* task) {
 }
 
 void answerPreferences(PreferencesScreen* screen, Task* task) {
+  followWindowMode(screen, task);
   int code = currentInput();
   int line = screen->cursor;
   switch (code) {

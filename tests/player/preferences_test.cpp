@@ -248,6 +248,36 @@ TEST(Preferences, AClickStepsALineRoundAndCancelGoesBack) {
   EXPECT_EQ(menu(play)->lineCount, 4);
 }
 
+// Alt+Return while the screen shows, or a full screen the loop could not set, leaves the line
+// showing the mode the window is in.
+SDL_Surface* refuseFullScreen(int width, int height, int depth, Uint32 flags) {
+  if (flags & SDL_FULLSCREEN) return nullptr;
+  return SDL_SetVideoMode(width, height, depth, flags);
+}
+
+TEST(Preferences, TheFullScreenLineFollowsTheWindow) {
+  writeGame(kOn);
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  ASSERT_NO_FATAL_FAILURE(openPreferences(play));
+  const PreferencesScreen& screen = comforts(play)->preferences;
+  play.press(SDLK_RETURN, KMOD_LALT);
+  play.frames(1);
+  EXPECT_EQ(fullScreen(), 1);
+  EXPECT_EQ(screen.fullScreen, 1);
+  play.press(SDLK_RETURN, KMOD_LALT);
+  play.frames(1);
+  EXPECT_EQ(screen.fullScreen, 0);
+  setVideoModeFunction(refuseFullScreen);
+  chooseLine(play, 4);
+  play.press(SDLK_RIGHT);
+  play.frames(1);
+  EXPECT_EQ(fullScreen(), 0);
+  EXPECT_EQ(screen.fullScreen, 0);
+  setVideoModeFunction(nullptr);
+  EXPECT_EQ(play.scenarioState(), statePreferences);
+}
+
 // Every value set comes back at the next start, read from Preferences.xml.
 TEST(Preferences, TheValuesComeBackAtTheNextStart) {
   RoomyScreen roomy;

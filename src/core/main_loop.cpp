@@ -13,8 +13,8 @@ namespace {
 constexpr Uint32 kAltMask = KMOD_LALT | KMOD_RALT;
 
 MainLoop loop = {
-    nullptr, 0,    SDL_SetVideoMode, {-1, 0, 0, 0, nullptr}, {false, false, 0, 0}, nullptr,
-    nullptr, false};
+    nullptr, 0, SDL_SetVideoMode, {-1, 0, 0, 0, nullptr}, {false, false, 0, 0}, nullptr, nullptr,
+    false,   -1};
 
 // A request to quit: the registered handler may take it, otherwise the loop ends.
 int quitRequested() {
@@ -62,12 +62,20 @@ void handleMotion(const SDL_MouseMotionEvent& motion) {
   translatePointer(InputPointerMove, pictureCoordinate(motion.x), pictureCoordinate(motion.y));
 }
 
+// A mode asked for during the frame is set after it, as the toggle would set it.
+void applyFullScreenAsked() {
+  int asked = loop.fullScreenAsked;
+  loop.fullScreenAsked = -1;
+  if (asked >= 0 && asked != loop.fullScreenOn) toggleFullScreen(&loop);
+}
+
 }  // namespace
 
 MainLoop* mainLoop() { return &loop; }
 
 void resetMainLoop(MainLoop* reset) {
   reset->fullScreenOn = 0;
+  reset->fullScreenAsked = -1;
   resetLoopSleep(&reset->sleep);
   clearModeChangeMotion(&reset->modeChangeMotion);
   reset->endRequested = false;
@@ -91,6 +99,7 @@ int mainLoopStep() {
   endModeChangeDrain(&loop.modeChangeMotion);
   runFrame();
   noteFrameRun(&loop.sleep);
+  applyFullScreenAsked();
   if (!loop.fullScreenOn && requestedWindowScale() != windowScale()) applyWindowScale(&loop);
   if (eventsSeen) clearInput();
   if (engineAbsent() || stopRequested() || loop.endRequested) return 1;
@@ -122,3 +131,5 @@ int dispatchEvent(const SDL_Event& event) {
 
 SDL_Surface* displaySurface() { return loop.display; }
 int fullScreen() { return loop.fullScreenOn; }
+
+void requestFullScreen(bool on) { loop.fullScreenAsked = on ? 1 : 0; }

@@ -30,7 +30,8 @@ struct MainLoop {
   ModeChangeMotion modeChangeMotion;
   QuitRequestHandler quitHandler;  // null: a request to quit ends the loop at once
   void* quitData;
-  bool endRequested;  // the play asked for the end (requestProgramEnd)
+  bool endRequested;    // the play asked for the end (requestProgramEnd)
+  int fullScreenAsked;  // the mode asked for during a frame (1 full screen, 0 a window); -1 none
 };
 
 // The program's loop.
@@ -57,3 +58,6 @@ int mainLoopStep();
 SDL_Surface* displaySurface();
 // 1 while the window is in full-screen mode.
 int fullScreen();
+// Asks for full screen (or a window) from the next pass of the main loop on, which sets it
+// after the frame as Alt+Return would; asking for the mode the window is in changes nothing.
+void requestFullScreen(bool on);

@@ -207,3 +207,12 @@ void soundFinished(int channel) {
 bool musicHasFinished() { return musicStopped.load(); }
 
 bool soundHasFinished() { return soundStopped.load(); }
+
+void setMusicVolume(int volume) {
+  if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) Mix_VolumeMusic(volume);
+}
+
+// Every channel, so that a sound on any channel the mixer may use later sounds alike.
+void setSoundVolume(int volume) {
+  if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) Mix_Volume(-1, volume);
+}

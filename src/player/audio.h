@@ -22,6 +22,11 @@ int playSound(const char* name);
 void stopSound();
 void musicFinished();
 void soundFinished(int channel);
+// The mixer's loudness of the music and of every channel of the sounds, 0 (silent) to
+// kFullVolume; the music playing changes at once. Without an open mixer nothing changes.
+constexpr int kFullVolume = 128;
+void setMusicVolume(int volume);
+void setSoundVolume(int volume);
 // What the callbacks recorded since the last start of music or sound (for tests).
 bool musicHasFinished();
 bool soundHasFinished();

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kSlowestSpeed = 5;
-constexpr int kFastestSpeed = 1000;
-
 void setMarker(MessageReveal* reveal, ScenarioTask* data, int visible) {
   if (!reveal->marker || reveal->markerVisible == visible) return;
   reveal->markerVisible = visible;
@@ -104,7 +101,16 @@ void changeSpeed(MessageReveal* reveal, bool faster, uint32_t now) {
   int speed = faster ? old + (old + 1) / 2 : old - old / 3;
   if (speed < kSlowestSpeed) speed = kSlowestSpeed;
   if (speed > kFastestSpeed) speed = kFastestSpeed;
+  setSpeed(reveal, speed, now);
+}
+
+// What shows is counted at the old speed, and the message's start moved so that the new speed
+// counts the same.
+void setSpeed(MessageReveal* reveal, int charactersPerSecond, uint32_t now) {
+  if (charactersPerSecond < 1) return;
+  int old = reveal->charactersPerSecond;
   uint64_t shown = static_cast<uint64_t>(now - reveal->shownAt) * static_cast<uint64_t>(old) / 1000;
-  reveal->charactersPerSecond = speed;
-  reveal->shownAt = now - static_cast<uint32_t>(shown * 1000 / static_cast<uint64_t>(speed));
+  reveal->charactersPerSecond = charactersPerSecond;
+  reveal->shownAt =
+      now - static_cast<uint32_t>(shown * 1000 / static_cast<uint64_t>(charactersPerSecond));
 }

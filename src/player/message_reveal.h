@@ -37,3 +37,9 @@ void blinkMarker(MessageReveal* reveal, ScenarioTask* data, uint32_t now);
 void hideMarker(MessageReveal* reveal, ScenarioTask* data);
 // The reader's text speed one step faster or slower; what already shows stays shown.
 void changeSpeed(MessageReveal* reveal, bool faster, uint32_t now);
+// The text speed the reader's steps keep within, in characters a second.
+constexpr int kSlowestSpeed = 5;
+constexpr int kFastestSpeed = 1000;
+// The reader's text speed from now on, what already shows staying shown; a speed below 1 is
+// ignored.
+void setSpeed(MessageReveal* reveal, int charactersPerSecond, uint32_t now);

@@ -36,7 +36,7 @@ ReaderComforts* comfortsOf(Task* task) { return readerComforts(scenarioData(task
 bool anyOn(const Comforts& on) {
   return on.smoothText || on.clickMarker || on.textSpeed || on.backlog || on.skip || on.autoMode ||
          on.hideWindow || on.quickSave || on.windowScale || on.panel || on.rollback ||
-         on.saveScreen || on.confirm || on.quickMenu;
+         on.saveScreen || on.confirm || on.quickMenu || on.preferences;
 }
 
 int keyGroups(const Comforts& on) {
@@ -63,6 +63,7 @@ void makeParts(ReaderComforts* c, LayerManager* manager) {
   // The screen of the slots asks before it overwrites or loads, as the menu's lists do.
   c->slots.takeConfirmed = c->on.confirm ? stateSlotScreenTake : nullptr;
   c->slots.pending = -1;
+  if (c->on.preferences) startPreferences(&c->preferences, c->on, &c->pace, &c->readOn);
 }
 
 // The boxes the comforts show over the picture (the menu's, the backlog's) get the panel; a
@@ -155,6 +156,7 @@ bool answerComfortKey(Task* task, int code, ScenarioState from, uint32_t now) {
     case InputSlower:
       if (!c->on.textSpeed) return false;
       changeSpeed(&c->pace, code != InputSlower, now);
+      if (c->on.preferences) keepPreferences(&c->preferences);
       return true;
     case InputQuickSave:
       if (!c->on.quickSave) return false;
@@ -169,6 +171,7 @@ bool answerComfortKey(Task* task, int code, ScenarioState from, uint32_t now) {
     case InputWindowScale:
       if (!c->on.windowScale) return false;
       nextWindowScale();
+      if (c->on.preferences) keepPreferences(&c->preferences);
       return true;
     default:
       return false;
@@ -388,10 +391,34 @@ const char* startOverText(ScenarioTask* data) {
 // The lists that save and load take no key pressed before the reader could see them.
 bool keepTypeAheadOut(ScenarioTask* data) { return readerComforts(data)->on.confirm; }
 
+// The entries the comforts add after the top menu's own, in this order; index counts only
+// those switched on.
+ScenarioState topEntry(ScenarioTask* data, int index, const char** text) {
+  ReaderComforts* c = readerComforts(data);
+  int at = 0;
+  if (c->on.preferences && index == at++) {
+    *text = c->on.preferenceTexts.entry;
+    return stateOpenPreferences;
+  }
+  return nullptr;
+}
+
+const char* topEntryText(ScenarioTask* data, int index) {
+  const char* text = nullptr;
+  (void)topEntry(data, index, &text);
+  return text;
+}
+
+ScenarioState topEntryState(ScenarioTask* data, int index) {
+  const char* text = nullptr;
+  return topEntry(data, index, &text);
+}
+
 const ScenarioHooks kHooks = {
-    attach,      detach,     messageShown,   choicesShown,  leaveStop,        choiceTaken,
-    loading,     saved,      resume,         fading,        answerReading,    answerChoosing,
-    menuOpening, slotScreen, askReaderFirst, startOverText, keepTypeAheadOut,
+    attach,        detach,           messageShown, choicesShown,  leaveStop,
+    choiceTaken,   loading,          saved,        resume,        fading,
+    answerReading, answerChoosing,   menuOpening,  slotScreen,    askReaderFirst,
+    startOverText, keepTypeAheadOut, topEntryText, topEntryState,
 };
 
 }  // namespace
@@ -462,3 +489,10 @@ void stateQuitAsked(Task* task) {
   askConfirm(&c->confirm, task, c->on.confirmTexts.quit, endPlay, c->confirm.asked);
   setTaskFrame(task, stateConfirm);
 }
+
+void stateOpenPreferences(Task* task) {
+  openPreferences(&comfortsOf(task)->preferences, task);
+  setTaskFrame(task, statePreferences);
+}
+
+void statePreferences(Task* task) { answerPreferences(&comfortsOf(task)->preferences, task); }

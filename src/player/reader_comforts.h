@@ -13,6 +13,7 @@
 #include "player/backlog_view.h"
 #include "player/confirm_box.h"
 #include "player/message_reveal.h"
+#include "player/preferences_screen.h"
 #include "player/quick_menu.h"
 #include "player/quick_slot.h"
 #include "player/rollback.h"
@@ -26,15 +27,16 @@ struct ScenarioTask;
 struct Task;
 
 struct ReaderComforts {
-  Comforts on;          // what the game switched on, and its settings
-  MessageReveal pace;   // text speed and the click marker
-  SkipAuto readOn;      // skip and auto mode
-  BacklogView backlog;  // the backlog
-  QuickSlot quick;      // the quick slot
-  Rollback rollback;    // the stops read, to step back and forth through
-  SaveScreen slots;     // the screen of the slots with their pictures
-  ConfirmBox confirm;   // the question before an act that loses something
-  QuickMenu row;        // the quick menu's words along the bottom edge
+  Comforts on;                    // what the game switched on, and its settings
+  MessageReveal pace;             // text speed and the click marker
+  SkipAuto readOn;                // skip and auto mode
+  BacklogView backlog;            // the backlog
+  QuickSlot quick;                // the quick slot
+  Rollback rollback;              // the stops read, to step back and forth through
+  SaveScreen slots;               // the screen of the slots with their pictures
+  ConfirmBox confirm;             // the question before an act that loses something
+  QuickMenu row;                  // the quick menu's words along the bottom edge
+  PreferencesScreen preferences;  // the reader's own settings, from the top menu
 };
 
 // The hooks by which the comforts extend the scenario task, for setScenarioHooks.
@@ -65,3 +67,6 @@ void stateConfirm(Task* task);
 // The state the task is put in when the reader asks to quit: once no crossfade runs, the
 // question shows over whatever the screen holds.
 void stateQuitAsked(Task* task);
+// The state that opens the preferences screen from the top menu, and its state while it shows.
+void stateOpenPreferences(Task* task);
+void statePreferences(Task* task);

@@ -15,3 +15,7 @@ void nextWindowScale() {
   requestWindowScale(scale);
   (void)saveWindowScale(scale, kWindowScalePath);
 }
+
+int keptWindowScale() { return loadWindowScale(kWindowScalePath); }
+
+void chooseWindowScale(int scale) { requestWindowScale(fittingWindowScale(scale)); }

@@ -7,3 +7,8 @@
 void startWindowScale(int firstScale);
 // The next scale that fits, after the largest back to 1; kept at once.
 void nextWindowScale();
+// The scale WindowScale.xml keeps from an earlier play; 0 when it keeps none.
+int keptWindowScale();
+// Asks for the scale, brought down to the largest that fits, without keeping it in
+// WindowScale.xml (what chose it keeps it).
+void chooseWindowScale(int scale);

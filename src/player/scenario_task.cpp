@@ -222,6 +222,16 @@ bool typeAheadIgnored(ScenarioTask* data) {
   return hooks && hooks->ignoreTypeAhead && hooks->ignoreTypeAhead(data);
 }
 
+const char* extraTopEntry(ScenarioTask* data, int index) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  return hooks && hooks->topEntryText ? hooks->topEntryText(data, index) : nullptr;
+}
+
+ScenarioState extraTopEntryState(ScenarioTask* data, int index) {
+  const ScenarioHooks* hooks = hooksOf(data);
+  return hooks && hooks->topEntryState ? hooks->topEntryState(data, index) : nullptr;
+}
+
 // After an advance: its stop is shown, or, when a bound cut it short, it goes on by itself
 // from the next frame, with the text of the stop the reader has left taken away.
 void runBlockOrGoOn(Task* task) {

@@ -88,6 +88,10 @@ struct ScenarioHooks {
   const char* (*startOverEntry)(ScenarioTask* data);
   // True when a slot list must answer only input that arrives once it is on the screen.
   bool (*ignoreTypeAhead)(ScenarioTask* data);
+  // The entries the extensions add after the top menu's own, from index 0: the text of one, or
+  // null past the last; and the state that taking it enters.
+  const char* (*topEntryText)(ScenarioTask* data, int index);
+  ScenarioState (*topEntryState)(ScenarioTask* data, int index);
 };
 
 // Registers the hooks of the scenarios started from now on (null: none). The table must
@@ -132,6 +136,10 @@ bool askFirst(Task* task, int act, ScenarioState yes);
 const char* startOverEntry(ScenarioTask* data);
 // Whether the extensions keep input typed ahead from the slot lists; false when there are none.
 bool typeAheadIgnored(ScenarioTask* data);
+// The text of the extensions' top menu entry index, or null past the last of them; and the
+// state taking it enters (null: none).
+const char* extraTopEntry(ScenarioTask* data, int index);
+ScenarioState extraTopEntryState(ScenarioTask* data, int index);
 
 void stateRunBlock(Task* task);
 void stateWaitReader(Task* task);

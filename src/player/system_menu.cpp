@@ -44,10 +44,6 @@ constexpr uint32_t kFailureShownFor = 2000;
 
 void forgetFailedSave(Task* task) { scenarioData(task)->failedSave = {-1, 0}; }
 
-int topEntryCount(Task* task) {
-  return startOverEntry(scenarioData(task)) ? kTopEntries + 1 : kTopEntries;
-}
-
 bool fadeRunning() {
   LayerManager* manager = scenarioLayers();
   return manager && isTransitionActive(manager);
@@ -150,8 +146,28 @@ int answerSlotList(Task* task) {
   }
 }
 
+// The index of the first entry the extensions add after the top menu's own and the one that
+// starts over, when they give that.
+int firstExtraEntry(ScenarioTask* data) {
+  return startOverEntry(data) ? TopStartOver + 1 : kTopEntries;
+}
+
+// The top menu's own entries, the one to start over, then the others the extensions add.
+int topEntryCount(ScenarioTask* data) {
+  int first = firstExtraEntry(data);
+  int count = first;
+  while (extraTopEntry(data, count - first)) ++count;
+  return count;
+}
+
 void takeTopEntry(Task* task) {
   ScenarioTask* data = scenarioData(task);
+  int first = firstExtraEntry(data);
+  if (data->menuCursor >= first) {
+    ScenarioState entered = extraTopEntryState(data, data->menuCursor - first);
+    if (entered) setTaskFrame(task, entered);
+    return;
+  }
   switch (data->menuCursor) {
     case TopSave:
       data->menuCursor = -1;
@@ -218,13 +234,16 @@ void stateBuildTopMenu(Task* task) {
   }
   const char* startOverText = startOverEntry(data);
   if (startOverText) addLine(manager, data->menuBox, startOverText);
+  for (int extra = 0; const char* text = extraTopEntry(data, extra); ++extra) {
+    addLine(manager, data->menuBox, text);
+  }
   data->menuCursor = -1;
   setTaskFrame(task, stateTopMenu);
 }
 
 void stateTopMenu(Task* task) {
   ScenarioTask* data = scenarioData(task);
-  switch (answerList(data->menuBox, &data->menuCursor, topEntryCount(task), currentInput())) {
+  switch (answerList(data->menuBox, &data->menuCursor, topEntryCount(data), currentInput())) {
     case ListTake:
       takeTopEntry(task);
       break;

@@ -34,6 +34,26 @@ const Switch kSwitches[] = {
     {"saveScreen", &Comforts::saveScreen},
     {"confirm", &Comforts::confirm},
     {"quickMenu", &Comforts::quickMenu},
+    {"preferences", &Comforts::preferences},
+};
+
+// The attributes of the preferences element and the texts they set.
+struct PreferenceText {
+  const char* attribute;
+  char (PreferenceTexts::*field)[64];
+  const char* english;
+};
+
+const PreferenceText kPreferenceTexts[] = {
+    {"entry", &PreferenceTexts::entry, "Preferences"},
+    {"textSpeed", &PreferenceTexts::textSpeed, "Text speed"},
+    {"autoPause", &PreferenceTexts::autoPause, "Auto-mode pause"},
+    {"music", &PreferenceTexts::music, "Music volume"},
+    {"sound", &PreferenceTexts::sound, "Sound volume"},
+    {"fullScreen", &PreferenceTexts::fullScreen, "Full screen"},
+    {"scale", &PreferenceTexts::scale, "Window scale"},
+    {"on", &PreferenceTexts::on, "on"},
+    {"off", &PreferenceTexts::off, "off"},
 };
 
 struct ConfirmText {
@@ -225,6 +245,13 @@ void readSetting(Comforts* comforts, xmlNodePtr node, const char* name,
     readConfirmTexts(&comforts->confirmTexts, node, sink);
     return;
   }
+  if (std::strcmp(name, "preferences") == 0) {
+    for (const PreferenceText& text : kPreferenceTexts) {
+      char* field = comforts->preferenceTexts.*text.field;
+      readText(node, text.attribute, field, sizeof(PreferenceTexts::entry));
+    }
+    return;
+  }
   const char* text = nodeText(node);
   if (!text) return;
   bool blank = text[std::strspn(text, " \t\r\n")] == '\0';
@@ -282,6 +309,10 @@ Comforts defaultComforts() {
   std::strcpy(comforts.loadHeading, "Load");
   for (const ConfirmText& entry : kConfirmTexts) {
     (void)copyComfortText(comforts.confirmTexts.*entry.text, entry.defaultText);
+  }
+  for (const PreferenceText& text : kPreferenceTexts) {
+    std::snprintf(comforts.preferenceTexts.*text.field, sizeof(PreferenceTexts::entry), "%s",
+                  text.english);
   }
   return comforts;
 }

@@ -34,6 +34,19 @@ struct ConfirmTexts {
   char menuEntry[kComfortTextBytes];      // the top menu's entry that begins it again
 };
 
+// The texts of the preferences screen, each an attribute of its element.
+struct PreferenceTexts {
+  char entry[64];       // the top menu's entry; "Preferences" by default
+  char textSpeed[64];   // "Text speed"
+  char autoPause[64];   // "Auto-mode pause"
+  char music[64];       // "Music volume"
+  char sound[64];       // "Sound volume"
+  char fullScreen[64];  // "Full screen"
+  char scale[64];       // "Window scale"
+  char on[64];          // full screen's values: "on", "off"
+  char off[64];
+};
+
 struct Comforts {
   bool smoothText;          // anti-aliased glyphs
   int smoothEdge;           // SmoothTextEdge: "shadow" or "outline", each with an optional colour
@@ -65,6 +78,8 @@ struct Comforts {
   // engine's English one.
   ComfortText quickMenuTexts[kQuickMenuTexts];
   int quickMenuTextCount;
+  bool preferences;  // a screen of the reader's settings, from the menu's top entries
+  PreferenceTexts preferenceTexts;  // its entry's name and its lines' labels
 };
 
 // Every comfort off, with the default settings.

@@ -1,6 +1,6 @@
 // The files the reader comforts keep beside the saves: the quick slot in the local save
-// format under a name of its own, the window scale chosen, and the read set, which a kill
-// in the middle of its write must never destroy.
+// format under a name of its own, the window scale chosen, the preferences, and the read set, which
+// a kill in the middle of its write must never destroy.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 
 #include "core/local_time.h"
 #include "persistence/local_save.h"
+#include "persistence/preferences_file.h"
 #include "persistence/read_set.h"
 #include "persistence/save_file.h"
 #include "persistence/window_choice.h"
@@ -95,6 +96,43 @@ TEST(WindowChoice, KeepsTheScaleAndRefusesAnythingElse) {
   }
   writeFile(kWindowScalePath, "<WindowScale> 2 </WindowScale>");
   EXPECT_EQ(loadWindowScale(kWindowScalePath), 2);
+}
+
+// The bytes of a file of every value, of one of a single value, and each value read back alone
+// where the others are missing or out of range.
+TEST(PreferencesFile, KeepsTheValuesInRangeAndLeavesOutTheRest) {
+  EXPECT_EQ(loadPreferences(kPreferencesPath).textSpeed, -1);  // none kept yet
+  ASSERT_EQ(savePreferences({60, 2500, 70, 0, 1, 2}, kPreferencesPath), 0);
+  EXPECT_EQ(readFile(kPreferencesPath),
+            "<?xml version=\"1.0\"?>\n<Preferences><TextSpeed>60</TextSpeed>"
+            "<AutoPause>2500</AutoPause><MusicVolume>70</MusicVolume><SoundVolume>0</SoundVolume>"
+            "<FullScreen>1</FullScreen><WindowScale>2</WindowScale></Preferences>\n");
+  PreferenceValues back = loadPreferences(kPreferencesPath);
+  EXPECT_EQ(back.textSpeed, 60);
+  EXPECT_EQ(back.autoPause, 2500);
+  EXPECT_EQ(back.musicVolume, 70);
+  EXPECT_EQ(back.soundVolume, 0);
+  EXPECT_EQ(back.fullScreen, 1);
+  EXPECT_EQ(back.scale, 2);
+  PreferenceValues one = noPreferences();
+  one.scale = 3;
+  one.musicVolume = 101;  // out of range: left out
+  ASSERT_EQ(savePreferences(one, kPreferencesPath), 0);
+  EXPECT_EQ(readFile(kPreferencesPath),
+            "<?xml version=\"1.0\"?>\n<Preferences><WindowScale>3</WindowScale></Preferences>\n");
+  writeFile(kPreferencesPath,
+            "<Preferences><TextSpeed> 1000 </TextSpeed><AutoPause>60001</AutoPause>"
+            "<SoundVolume>-0</SoundVolume><FullScreen>yes</FullScreen></Preferences>");
+  back = loadPreferences(kPreferencesPath);
+  EXPECT_EQ(back.textSpeed, 1000);
+  EXPECT_EQ(back.autoPause, -1);
+  EXPECT_EQ(back.musicVolume, -1);
+  EXPECT_EQ(back.fullScreen, -1);
+  EXPECT_EQ(back.scale, -1);
+  failSaveFileStep(SaveStepRename);
+  EXPECT_EQ(savePreferences({60, 2500, 70, 0, 1, 2}, kPreferencesPath), 1);
+  failSaveFileStep(SaveStepNone);
+  EXPECT_EQ(loadPreferences(kPreferencesPath).textSpeed, 1000) << "the old file stays";
 }
 
 // As for the saves: a process killed at any moment of its writing leaves one whole read set,

@@ -1,5 +1,6 @@
-// The program entry and main loop with the engine wired together as the program wires it: the real game archives
-// and layer manager behind the context, so the tests live with the layer that does the wiring.
+// The program entry and main loop with the engine wired together as the program wires it: the real
+// game archives and layer manager behind the context, so the tests live with the layer that does
+// the wiring.
 #include "core/program.h"
 
 #include <SDL/SDL.h>
@@ -200,6 +201,35 @@ TEST_F(ProgramTest, AltReturnTogglesFullScreenAndGivesNoCode) {
   EXPECT_EQ(mainLoopStep(), 0);
   EXPECT_EQ(fullScreen(), 0);
   EXPECT_FALSE(windowIsFullScreen());
+}
+
+int modesSet = 0;
+SDL_Surface* countModes(int width, int height, int depth, Uint32 flags) {
+  ++modesSet;
+  return SDL_SetVideoMode(width, height, depth, flags);
+}
+
+// A mode asked for during a frame is set after it, once; asking for the mode the window is in
+// sets no mode at all.
+TEST_F(ProgramTest, AskedFullScreenIsSetAfterTheFrameOnce) {
+  start();
+  modesSet = 0;
+  setVideoModeFunction(countModes);
+  requestFullScreen(false);
+  EXPECT_EQ(mainLoopStep(), 0);
+  EXPECT_EQ(modesSet, 0);
+  requestFullScreen(true);
+  EXPECT_EQ(fullScreen(), 0);
+  EXPECT_EQ(mainLoopStep(), 0);
+  EXPECT_EQ(fullScreen(), 1);
+  EXPECT_TRUE(windowIsFullScreen());
+  EXPECT_EQ(mainLoopStep(), 0);
+  EXPECT_EQ(modesSet, 1);
+  requestFullScreen(false);
+  EXPECT_EQ(mainLoopStep(), 0);
+  EXPECT_FALSE(windowIsFullScreen());
+  EXPECT_EQ(modesSet, 2);
+  setVideoModeFunction(nullptr);
 }
 
 SDL_Surface* refuseFullScreen(int width, int height, int depth, Uint32 flags) {

@@ -150,6 +150,33 @@ TEST(PreferencesOff, TheTopMenuAndTheFilesAreThoseOfToday) {
   }
 }
 
+// With the confirm comfort as well, the entry that starts over comes fourth and the preferences
+// fifth; each still leads where it says.
+TEST(Preferences, FollowTheEntryToStartOverWhenBothAreOn) {
+  writeGame("<confirm/>");
+  {
+    PlayDriver plain;
+    ASSERT_TRUE(plain.start());
+    openMenu(plain);
+    EXPECT_EQ(menu(plain)->lineCount, 4);
+  }
+  writeGame("<confirm/><preferences/>");
+  PlayDriver play;
+  ASSERT_TRUE(play.start());
+  openMenu(play);
+  ASSERT_EQ(menu(play)->lineCount, 5);
+  for (int i = 0; i < 5; ++i) play.press(SDLK_DOWN);
+  play.press(SDLK_RETURN);
+  play.frames(1);
+  EXPECT_EQ(play.scenarioState(), statePreferences);
+  play.press(SDLK_ESCAPE);
+  play.frames(1);
+  ASSERT_EQ(play.scenarioState(), stateTopMenu);
+  for (int i = 0; i < 4; ++i) play.press(SDLK_DOWN);
+  play.press(SDLK_RETURN);
+  EXPECT_EQ(play.scenarioState(), stateConfirm);
+}
+
 // What each line acts on, read back where it acts.
 struct LineCase {
   const char* what;

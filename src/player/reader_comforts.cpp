@@ -207,6 +207,17 @@ void actSave(Task* task, ScenarioState from) { openMenuAt(task, from, stateOpenM
 
 void actLoad(Task* task, ScenarioState from) { openMenuAt(task, from, stateOpenMenuAtLoad); }
 
+// The menu opens straight at the preferences once its fade has ended.
+void fadeInToPreferences(Task* task) {
+  if (!menuFading()) setTaskFrame(task, stateOpenPreferences);
+}
+
+void stateOpenMenuAtPreferences(Task* task) { openMenuWith(task, fadeInToPreferences); }
+
+void actPrefs(Task* task, ScenarioState from) {
+  openMenuAt(task, from, stateOpenMenuAtPreferences);
+}
+
 void actQuickSave(Task* task, ScenarioState from) {
   (void)answerComfortKey(task, InputQuickSave, from, engineTicks());
 }
@@ -228,6 +239,7 @@ const QuickMenuWord kQuickMenuTable[] = {
     {"load", "Load", &Comforts::quickMenu, actLoad, nullptr},
     {"quickSave", "Q.Save", &Comforts::quickSave, actQuickSave, nullptr},
     {"quickLoad", "Q.Load", &Comforts::quickSave, actQuickLoad, nullptr},
+    {"prefs", "Prefs", &Comforts::preferences, actPrefs, nullptr},
 };
 
 // Made last, once every comfort that could fail has switched itself off, so that the row shows

@@ -220,6 +220,10 @@ void stateOpenMenuAtSave(Task* task) { openMenu(task, fadeInToSaveList); }
 
 void stateOpenMenuAtLoad(Task* task) { openMenu(task, fadeInToLoadList); }
 
+void openMenuWith(Task* task, ScenarioState fadeIn) { openMenu(task, fadeIn); }
+
+bool menuFading() { return fadeRunning(); }
+
 void stateMenuFadeIn(Task* task) {
   if (!fadeRunning()) setTaskFrame(task, stateBuildTopMenu);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 struct Task;
+using ScenarioState = void (*)(Task* task);
 
 // Entered from a reading state on cancel, with the task's returnState set to that state.
 void stateOpenMenu(Task* task);
@@ -12,6 +13,10 @@ void stateOpenMenu(Task* task);
 // leads to the top menu, as ever.
 void stateOpenMenuAtSave(Task* task);
 void stateOpenMenuAtLoad(Task* task);
+// Opens the menu as stateOpenMenu does, its fade then waited for in fadeIn (which may leave
+// for a screen of its own once menuFading is false), for an opening straight at such a screen.
+void openMenuWith(Task* task, ScenarioState fadeIn);
+bool menuFading();
 void stateMenuFadeIn(Task* task);
 void stateBuildTopMenu(Task* task);
 void stateTopMenu(Task* task);

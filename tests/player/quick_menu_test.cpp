@@ -256,7 +256,7 @@ TEST(QuickMenu, EachWordDoesItsActAndAClickElsewhereReadsOn) {
 }
 
 // Save and Load open the menu straight at the list of slots (the screen of the slots when it
-// is on), and the menu closes back to the stop it was opened from.
+// is on), Prefs at the preferences, and the menu closes back to the stop it was opened from.
 TEST(QuickMenu, SaveAndLoadOpenTheSlots) {
   struct Case {
     const char* comforts;
@@ -268,6 +268,7 @@ TEST(QuickMenu, SaveAndLoadOpenTheSlots) {
       {"<quickMenu/>", "Load", stateLoadList},
       {"<quickMenu/><saveScreen/>", "Save", stateSlotScreen},
       {"<quickMenu/><saveScreen/>", "Load", stateSlotScreen},
+      {"<quickMenu/><preferences/>", "Prefs", statePreferences},
   };
   for (const Case& c : cases) {
     writeGame("#bg red.bmp\n@One.\n@Two.\n", c.comforts);

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "core/engine_clock.h"
@@ -20,41 +19,24 @@
 #include "player/reader_comforts.h"
 #include "player/scenario_task.h"
 #include "presentation/layer_manager.h"
+#include "support/files.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // One character at 150 a second is due every 6.7 ms.
 constexpr uint32_t kFrameMilliseconds = 7;
 
-fs::path demoGame() { return fs::path(__FILE__).parent_path().parent_path() / "demo" / "game"; }
-
 void noWait(int) {}
-
-// The copy of the game, removed when the program ends.
-fs::path gameCopy;
-void removeGameCopy() {
-  std::error_code error;
-  if (!gameCopy.empty()) fs::remove_all(gameCopy, error);
-}
 
 // The demo, started once for every benchmark and shown up to its first message.
 PlayDriver* demo() {
   static PlayDriver* play = []() -> PlayDriver* {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char pattern[] = "/tmp/tirnel-comfort-bench-XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) return nullptr;
-    gameCopy = pattern;
-    std::atexit(removeGameCopy);
-    std::error_code error;
-    for (const char* archive : {"ga", "ma", "sa", "ta"}) {
-      fs::copy(demoGame() / archive, archive, fs::copy_options::recursive, error);
-      if (error) return nullptr;
-    }
+    if (!workInDemoCopy("tirnel-comfort-bench")) return nullptr;
     auto* driver = new PlayDriver();
-    if (!driver->start() || !driver->scenario() || !readerComforts(driver->scenario())) return nullptr;
+    if (!driver->start() || !driver->scenario() || !readerComforts(driver->scenario()))
+      return nullptr;
     driver->wait(3000);
     setIdleWaitFunction(noWait);
     return driver;

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,21 +24,11 @@
 #include "player/reader_comforts.h"
 #include "player/rollback.h"
 #include "player/scenario_task.h"
+#include "support/files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path demoGame() { return fs::path(__FILE__).parent_path().parent_path() / "demo" / "game"; }
-
 void noWait(int) {}
-
-// The copy of the game, removed when the program ends.
-fs::path gameCopy;
-void removeGameCopy() {
-  std::error_code error;
-  if (!gameCopy.empty()) fs::remove_all(gameCopy, error);
-}
 
 // Switches rollback on in the copy's settings, beside the demo's own comforts.
 bool switchRollbackOn() {
@@ -74,15 +63,7 @@ PlayDriver* demo() {
   static PlayDriver* play = []() -> PlayDriver* {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char pattern[] = "/tmp/tirnel-rollback-bench-XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) return nullptr;
-    gameCopy = pattern;
-    std::atexit(removeGameCopy);
-    std::error_code error;
-    for (const char* archive : {"ga", "ma", "sa", "ta"}) {
-      fs::copy(demoGame() / archive, archive, fs::copy_options::recursive, error);
-      if (error) return nullptr;
-    }
+    if (!workInDemoCopy("tirnel-rollback-bench")) return nullptr;
     if (!switchRollbackOn()) return nullptr;
     auto* driver = new PlayDriver();
     if (!driver->start() || !driver->scenario() || !readerComforts(driver->scenario())) {

@@ -1,5 +1,8 @@
 #include "support/files.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,3 +20,30 @@ std::string readFile(const std::string& path) {
 }
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+namespace {
+
+std::filesystem::path demoCopy;
+
+void removeDemoCopy() {
+  std::error_code error;
+  if (!demoCopy.empty()) std::filesystem::remove_all(demoCopy, error);
+}
+
+}  // namespace
+
+bool workInDemoCopy(const char* prefix) {
+  namespace fs = std::filesystem;
+  const fs::path demo =
+      fs::path(__FILE__).parent_path().parent_path().parent_path() / "demo" / "game";
+  std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+  if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) return false;
+  if (demoCopy.empty()) std::atexit(removeDemoCopy);
+  demoCopy = pattern;
+  std::error_code error;
+  for (const char* archive : {"ga", "ma", "sa", "ta"}) {
+    fs::copy(demo / archive, archive, fs::copy_options::recursive, error);
+    if (error) return false;
+  }
+  return true;
+}
